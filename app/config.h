@@ -1,0 +1,31 @@
+// The configuration: the two paths read from "diz10ova.CNF" in the current directory.
+#ifndef DIZ10OVA_APP_CONFIG_H_
+#define DIZ10OVA_APP_CONFIG_H_
+
+#include <cstddef>
+
+#include "platform/env.h"
+#include "platform/input_file.h"
+
+namespace diz {
+
+constexpr char kConfigFileName[] = "diz10ova.CNF";
+constexpr std::size_t kPathCapacity = 79;
+
+// An empty path names a standard stream: the log on standard input, the bulletin on standard
+// output. Both are NUL-terminated.
+struct Config {
+  char logPath[kPathCapacity + 1] = {};
+  char bulletinPath[kPathCapacity + 1] = {};
+};
+
+// Reads the first two lines of `file`, already open, into the two paths; lines after the
+// second are never read.
+void ReadConfig(InputFile& file, Config& config);
+
+// Opens "diz10ova.CNF", reads it and closes it.
+void LoadConfig(Env& env, Config& config);
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_APP_CONFIG_H_

@@ -1,0 +1,16 @@
+#include "log/cps.h"
+
+namespace diz {
+
+std::int16_t ConvertCps(const unsigned char* text, std::int64_t length) {
+  if (length < 1 || length > 4) return 0;
+  std::int16_t cps = 0;
+  for (std::int64_t k = 0; k < length; ++k) {
+    const int digit = text[k] - '0';
+    if (digit < 0 || digit > 9) return 0;
+    cps = static_cast<std::int16_t>(cps * 10 + digit);
+  }
+  return cps > kHighestCps ? 0 : cps;
+}
+
+}  // namespace diz

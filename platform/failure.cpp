@@ -1,0 +1,96 @@
+#include "platform/failure.h"
+
+#include <cstdlib>
+
+namespace diz {
+namespace {
+
+void (*exit_hook)(void*) = nullptr;
+void* exit_hook_context = nullptr;
+
+class Writer {
+ public:
+  Writer(char* out, std::size_t capacity) : out_(out), capacity_(capacity) {}
+
+  void Put(char c) {
+    if (length_ < capacity_) out_[length_++] = c;
+  }
+  void Put(const char* text) {
+    while (*text != '\0') Put(*text++);
+  }
+  std::size_t length() const { return length_; }
+
+ private:
+  char* out_;
+  std::size_t capacity_;
+  std::size_t length_ = 0;
+};
+
+void PutEscapedPath(Writer& writer, const char* path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char* p = path; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x20 || byte == 0x7F) {
+      writer.Put('\\');
+      writer.Put('x');
+      writer.Put(kHex[byte >> 4]);
+      writer.Put(kHex[byte & 0x0F]);
+    } else {
+      writer.Put(*p);
+    }
+  }
+}
+
+void RunExitHook() {
+  void (*hook)(void*) = exit_hook;
+  exit_hook = nullptr;  // a failure inside the hook must not run it again
+  if (hook != nullptr) hook(exit_hook_context);
+}
+
+}  // namespace
+
+void SetExitHook(void (*hook)(void* context), void* context) {
+  exit_hook = hook;
+  exit_hook_context = context;
+}
+
+void ExitProgram(Env& env, int code) {
+  RunExitHook();
+  env.Exit(code);
+  std::abort();  // an Env whose Exit returned is broken; never carry on past the end
+}
+
+std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, const char* operation,
+                               const FileLabel& file) {
+  Writer writer(out, capacity);
+  writer.Put("Runtime error ");
+  writer.Put(static_cast<char>('0' + number / 100 % 10));
+  writer.Put(static_cast<char>('0' + number / 10 % 10));
+  writer.Put(static_cast<char>('0' + number % 10));
+  writer.Put(" at ");
+  writer.Put(operation);
+  if (file.name != nullptr) {
+    writer.Put(' ');
+    writer.Put(file.name);
+  }
+  if (file.path != nullptr) {
+    writer.Put(" \"");
+    PutEscapedPath(writer, file.path);
+    writer.Put('"');
+  }
+  writer.Put(".\r\n");
+  return writer.length();
+}
+
+void RuntimeError(Env& env, int number, const char* operation, const FileLabel& file) {
+  // Room for the longest path, every byte escaped, and a temporary directory's name.
+  char message[2048];
+  const std::size_t length = FormatRuntimeError(message, sizeof message, number, operation, file);
+  RunExitHook();
+  // The message is the last word; if standard output itself is broken there is no one to tell.
+  (void)env.Write(env.StandardStream(Stream::kOutput), message, length);
+  env.Exit(number);
+  std::abort();
+}
+
+}  // namespace diz

@@ -1,0 +1,65 @@
+// A file read strictly forward through a buffer that the caller owns. Every system call is
+// checked where it returns; the first failure ends the program with its error number.
+#ifndef DIZ10OVA_PLATFORM_INPUT_FILE_H_
+#define DIZ10OVA_PLATFORM_INPUT_FILE_H_
+
+#include <cstddef>
+
+#include "platform/env.h"
+#include "platform/failure.h"
+
+namespace diz {
+
+class InputFile {
+ public:
+  InputFile(Env& env, unsigned char* buffer, std::size_t capacity)
+      : env_(env), buffer_(buffer), capacity_(capacity) {}
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens the file at `path`; an empty path is standard input.
+  void Open(const char* path);
+  // Reads from an already open handle, such as a temporary file rewound to its start.
+  void Attach(Handle handle, const FileLabel& label);
+  void Close();
+
+  // Every chunk read from now on is also written to `copy`, which `copy_label` names.
+  void CopyTo(Handle copy, const FileLabel& copy_label);
+
+  // The bytes read but not yet consumed; empty until Refill is called.
+  const unsigned char* begin() const { return begin_; }
+  const unsigned char* end() const { return end_; }
+  void Consume(const unsigned char* up_to) { begin_ = up_to; }
+
+  // Reads the next chunk once every byte is consumed; false at the physical end of the file.
+  bool Refill();
+
+  // The next byte, or -1 at the physical end of the file.
+  int Get() {
+    if (begin_ == end_ && !Refill()) return -1;
+    return *begin_++;
+  }
+  int Peek() {
+    if (begin_ == end_ && !Refill()) return -1;
+    return *begin_;
+  }
+
+  Handle handle() const { return handle_; }
+  const FileLabel& label() const { return label_; }
+
+ private:
+  Env& env_;
+  unsigned char* buffer_;
+  std::size_t capacity_;
+  const unsigned char* begin_ = nullptr;
+  const unsigned char* end_ = nullptr;
+  Handle handle_ = -1;
+  FileLabel label_ = FileLabel::Named("");
+  bool at_end_ = false;
+  Handle copy_ = -1;
+  FileLabel copy_label_ = FileLabel::Named("");
+};
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_PLATFORM_INPUT_FILE_H_

@@ -1,0 +1,42 @@
+// A file written through a buffer that the caller owns. The buffer is handed to the system when
+// it is full and at Close; every call is checked where it returns, and after the first failure
+// nothing more is written.
+#ifndef DIZ10OVA_PLATFORM_OUTPUT_FILE_H_
+#define DIZ10OVA_PLATFORM_OUTPUT_FILE_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/env.h"
+#include "platform/failure.h"
+
+namespace diz {
+
+class OutputFile {
+ public:
+  OutputFile(Env& env, unsigned char* buffer, std::size_t capacity)
+      : env_(env), buffer_(buffer), capacity_(capacity) {}
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates or truncates the file at `path`; an empty path is standard output.
+  void Create(const char* path);
+  void Write(const void* bytes, std::size_t size);
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  // Hands over what is left in the buffer, then closes the file.
+  void Close();
+
+ private:
+  void Flush();
+
+  Env& env_;
+  unsigned char* buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  Handle handle_ = -1;
+  FileLabel label_ = FileLabel::Named("");
+};
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_PLATFORM_OUTPUT_FILE_H_

@@ -1,0 +1,187 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/env.h"
+#include "platform/error_number.h"
+
+namespace diz {
+namespace {
+
+// Whether the directory part of `path` is missing, so that ENOENT means "path not found".
+bool DirectoryMissing(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr || slash == path) return false;
+  char directory[4096];
+  const auto length = static_cast<std::size_t>(slash - path);
+  if (length >= sizeof directory) return true;
+  std::memcpy(directory, path, length);
+  directory[length] = '\0';
+  struct stat info;
+  return stat(directory, &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+int Translate(int code, FileOperation operation, const char* path = nullptr) {
+  const bool missing = code == ENOENT && path != nullptr && DirectoryMissing(path);
+  return ErrorNumberFromErrno(code, operation, missing);
+}
+
+// Waits until a non-blocking descriptor someone handed us is ready, instead of failing on it.
+bool WaitReady(Handle handle, short events) {
+  struct pollfd entry = {static_cast<int>(handle), events, 0};
+  return poll(&entry, 1, -1) >= 0 || errno == EINTR;
+}
+
+const char* TemporaryDirectory() {
+  const char* directory = std::getenv("TMPDIR");
+  return directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
+}
+
+class PosixEnv final : public Env {
+ public:
+  PosixEnv() {
+    // A reader that goes away must show as a failed write with its message, not as a silent
+    // death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+
+  int OpenForReading(const char* path, Handle* handle) override {
+    int fd;
+    do {
+      fd = open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Translate(errno, FileOperation::kOpen, path);
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+      const int error = errno;
+      close(fd);
+      return Translate(error, FileOperation::kOpen);
+    }
+    if (S_ISDIR(info.st_mode)) {
+      close(fd);
+      return Translate(EISDIR, FileOperation::kOpen);
+    }
+    *handle = fd;
+    return 0;
+  }
+
+  int CreateForWriting(const char* path, Handle* handle) override {
+    int fd;
+    do {
+      fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Translate(errno, FileOperation::kCreate, path);
+    *handle = fd;
+    return 0;
+  }
+
+  int CreateTemporary(Handle* handle, const char** place) override {
+    const char* directory = TemporaryDirectory();
+    *place = directory;
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return Translate(errno, FileOperation::kCreate, directory);
+    }
+#endif
+    if (fd < 0) {
+      char name[4096];
+      const int length = std::snprintf(name, sizeof name, "%s/diz10ova.XXXXXX", directory);
+      if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
+        return Translate(ENAMETOOLONG, FileOperation::kCreate);
+      }
+      fd = mkostemp(name, O_CLOEXEC);
+      if (fd < 0) return Translate(errno, FileOperation::kCreate, name);
+      if (unlink(name) != 0) {
+        const int error = errno;
+        close(fd);
+        return Translate(error, FileOperation::kCreate, name);
+      }
+    }
+    *handle = fd;
+    return 0;
+  }
+
+  Handle StandardStream(Stream stream) override {
+    switch (stream) {
+      case Stream::kInput:
+        return STDIN_FILENO;
+      case Stream::kOutput:
+        return STDOUT_FILENO;
+      case Stream::kError:
+        break;
+    }
+    return STDERR_FILENO;
+  }
+
+  int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) override {
+    for (;;) {
+      const ssize_t got = read(static_cast<int>(handle), buffer, size);
+      if (got >= 0) {
+        *count = static_cast<std::size_t>(got);
+        return 0;
+      }
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(handle, POLLIN)) continue;
+      return Translate(errno, FileOperation::kRead);
+    }
+  }
+
+  int Write(Handle handle, const void* buffer, std::size_t size) override {
+    const auto* from = static_cast<const char*>(buffer);
+    while (size > 0) {
+      const ssize_t put = write(static_cast<int>(handle), from, size);
+      if (put > 0) {
+        from += put;
+        size -= static_cast<std::size_t>(put);
+        continue;
+      }
+      if (put == 0) return Translate(ENOSPC, FileOperation::kWrite);
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(handle, POLLOUT)) continue;
+      return Translate(errno, FileOperation::kWrite);
+    }
+    return 0;
+  }
+
+  int Rewind(Handle handle) override {
+    if (lseek(static_cast<int>(handle), 0, SEEK_SET) < 0) {
+      return Translate(errno, FileOperation::kRead);
+    }
+    return 0;
+  }
+
+  int Close(Handle handle) override {
+    // After close fails with EINTR the descriptor is gone on Linux; retrying could close another.
+    if (close(static_cast<int>(handle)) != 0 && errno != EINTR) {
+      return Translate(errno, FileOperation::kClose);
+    }
+    return 0;
+  }
+
+  bool IsRegularFile(Handle handle) override {
+    struct stat info;
+    return fstat(static_cast<int>(handle), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  bool IsTerminal(Handle handle) override { return isatty(static_cast<int>(handle)) == 1; }
+
+  void Exit(int code) override { _exit(code); }
+};
+
+}  // namespace
+
+Env& SystemEnv() {
+  static PosixEnv env;
+  return env;
+}
+
+}  // namespace diz

@@ -1,0 +1,42 @@
+// The ten fastest transfers seen so far, in rank order after every offer. Of equal speeds the
+// one offered first ranks higher; a speed of 0 or below never enters.
+#ifndef DIZ10OVA_RANK_TOP_TABLE_H_
+#define DIZ10OVA_RANK_TOP_TABLE_H_
+
+#include <cstdint>
+
+#include "log/bounded_string.h"
+#include "log/log_record.h"
+
+namespace diz {
+
+struct TopEntry {
+  std::int16_t cps = 0;
+  BoundedString alias;
+  BoundedString date;
+  BoundedString time;
+  BoundedString fileName;
+  BoundedString protocol;
+};
+
+class TopTable {
+ public:
+  static constexpr int kRanks = 10;
+
+  // Places the record at the first rank whose speed is strictly lower, moving the rows below
+  // it down one rank; the old rank 10 is lost. Otherwise leaves the table as it is.
+  void Offer(const LogRecord& record);
+
+  // The speed a record must beat to enter: that of rank 10.
+  std::int16_t threshold() const { return rows_[kRanks - 1].cps; }
+
+  // Rank r, from 1 to 10.
+  const TopEntry& rank(int r) const { return rows_[r - 1]; }
+
+ private:
+  TopEntry rows_[kRanks];
+};
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_RANK_TOP_TABLE_H_

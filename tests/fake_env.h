@@ -1,0 +1,78 @@
+// An Env that keeps its files in memory, so a test can see every byte written, make any single
+// operation fail with a chosen error number, and catch the program's exit as an exception.
+#ifndef DIZ10OVA_TESTS_FAKE_ENV_H_
+#define DIZ10OVA_TESTS_FAKE_ENV_H_
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "platform/env.h"
+
+namespace diz {
+
+// Thrown by FakeEnv::Exit in place of ending the process.
+struct ExitCalled {
+  int code;
+};
+
+class FakeEnv : public Env {
+ public:
+  // Files by path. A path missing here does not exist (error 2 on open).
+  std::map<std::string, std::string> files;
+  std::string standardInput;
+  bool standardInputIsRegular = false;
+  std::string standardOutput;
+  std::string standardError;
+  bool standardErrorIsTerminal = false;
+
+  // At most this many bytes per Read, to put buffer ends anywhere a test wants.
+  std::size_t readChunk = static_cast<std::size_t>(-1);
+
+  // Fails the named operation ("open", "create", "read", "write", "close", "temporary",
+  // "rewind") on `path` ("" for the standard streams, "temporary" for the temporary file) with
+  // `number`, after it has succeeded `after` times.
+  void FailOn(const std::string& operation, const std::string& path, int number, int after = 0);
+
+  // Once a file written through this env holds `limit` bytes, a write gives 101, as on a full
+  // disk; only the bytes that fitted are kept.
+  std::size_t diskSpace = static_cast<std::size_t>(-1);
+
+  // The temporary file's contents, once one was made.
+  std::string temporary;
+  int closedHandles = 0;
+
+  int OpenForReading(const char* path, Handle* handle) override;
+  int CreateForWriting(const char* path, Handle* handle) override;
+  int CreateTemporary(Handle* handle, const char** place) override;
+  Handle StandardStream(Stream stream) override;
+  int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) override;
+  int Write(Handle handle, const void* buffer, std::size_t size) override;
+  int Rewind(Handle handle) override;
+  int Close(Handle handle) override;
+  bool IsRegularFile(Handle handle) override;
+  bool IsTerminal(Handle handle) override;
+  [[noreturn]] void Exit(int code) override;
+
+ private:
+  struct Open {
+    std::string path;  // "" for a standard stream, "temporary" for the temporary file
+    Stream stream = Stream::kInput;
+    std::size_t position = 0;
+  };
+  struct Fault {
+    int number;
+    int after;
+  };
+
+  int Injected(const std::string& operation, const std::string& path);
+  std::string& Contents(const Open& open);
+
+  std::map<Handle, Open> open_;
+  std::map<std::string, Fault> faults_;
+  Handle next_ = 100;
+};
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_TESTS_FAKE_ENV_H_

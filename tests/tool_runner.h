@@ -1,0 +1,53 @@
+// Runs the built diz10ova in a temporary directory of its own, with chosen files, standard
+// input and standard output, and collects what it wrote and how it ended.
+#ifndef DIZ10OVA_TESTS_TOOL_RUNNER_H_
+#define DIZ10OVA_TESTS_TOOL_RUNNER_H_
+
+#include <optional>
+#include <string>
+
+namespace diz {
+
+struct ToolResult {
+  int exitCode = -1;  // -1 when the tool was killed, e.g. after the time limit
+  bool timedOut = false;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+struct ToolOptions {
+  // Bytes fed through a pipe as standard input; without them standard input is /dev/null.
+  std::optional<std::string> inputPipe;
+  // A file (relative to the sandbox, or absolute) opened as standard input instead.
+  std::string inputFile;
+  // A file standard output goes to instead of being collected, such as "/dev/full".
+  std::string outputFile;
+  int timeoutSeconds = 60;
+};
+
+class ToolSandbox {
+ public:
+  ToolSandbox();
+  ~ToolSandbox();
+  ToolSandbox(const ToolSandbox&) = delete;
+  ToolSandbox& operator=(const ToolSandbox&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::string ReadFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void MakeDirectory(const std::string& name) const;
+
+  // Writes diz10ova.CNF with the two paths, each ended by CR LF.
+  void WriteConfig(const std::string& logPath, const std::string& bulletinPath) const;
+
+  ToolResult Run(const ToolOptions& options = {}) const;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_TESTS_TOOL_RUNNER_H_
