@@ -11,6 +11,9 @@ enum class FileOperation { kOpen, kCreate, kRead, kWrite, kClose };
 // path is what is missing: that is "path not found" rather than "file not found".
 int ErrorNumberFromErrno(int code, FileOperation operation, bool directory_missing);
 
+// The same for the codes of GetLastError, which tell "path not found" apart by themselves.
+int ErrorNumberFromWindowsError(unsigned long code, FileOperation operation);
+
 }  // namespace diz
 
 #endif  // DIZ10OVA_PLATFORM_ERROR_NUMBER_H_
