@@ -87,8 +87,11 @@ void RuntimeError(Env& env, int number, const char* operation, const FileLabel& 
   char message[2048];
   const std::size_t length = FormatRuntimeError(message, sizeof message, number, operation, file);
   RunExitHook();
-  // The message is the last word; if standard output itself is broken there is no one to tell.
-  (void)env.Write(env.StandardStream(Stream::kOutput), message, length);
+  // When standard output itself is what failed (a full disk, a closed pipe), the message goes
+  // to standard error instead, so the sysop still learns which file it was.
+  if (env.Write(env.StandardStream(Stream::kOutput), message, length) != 0) {
+    (void)env.Write(env.StandardStream(Stream::kError), message, length);
+  }
   env.Exit(number);
   std::abort();
 }
