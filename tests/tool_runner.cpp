@@ -13,13 +13,14 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace diz {
 
 ToolSandbox::ToolSandbox() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/diz10ova-test.XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/diz10ova-test.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
 }
@@ -70,6 +71,11 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
   if (options.inputPipe && pipe(in_pipe) != 0) throw std::runtime_error("pipe");
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
 
+  std::vector<char*> argv{const_cast<char*>("diz10ova")};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -92,7 +98,7 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
     dup2(err_pipe[1], STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
-    execl(DIZ10OVA_EXE, "diz10ova", static_cast<char*>(nullptr));
+    execv(DIZ10OVA_EXE, argv.data());
     _exit(124);
   }
 

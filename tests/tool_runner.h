@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace diz {
 
@@ -23,6 +24,8 @@ struct ToolOptions {
   // A file standard output goes to instead of being collected, such as "/dev/full".
   std::string outputFile;
   int timeoutSeconds = 60;
+  // Command-line arguments after the program name; the tool must ignore them.
+  std::vector<std::string> arguments;
 };
 
 class ToolSandbox {

@@ -1,0 +1,134 @@
+#include "app/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_env.h"
+
+namespace diz {
+namespace {
+
+using namespace std::string_literals;
+
+struct ConfigCase {
+  const char* name;
+  std::string file;
+  std::string logPath;
+  std::string bulletinPath;
+};
+
+const std::string kHundred =
+    "C:/BBS/LOGS/0123456789012345678901234567890123456789012345678901234567890123456789ABCDEFGHIJ"
+    "KLMNOPQR";
+const std::string kLong300(300, 'L');
+
+// Sizes that put a read boundary inside the path, between CR and LF, and nowhere at all.
+constexpr std::size_t kChunks[] = {1, 2, 3, 7, 80, 256, static_cast<std::size_t>(-1)};
+
+TEST(LoadConfig, ReadsTheFirstTwoLinesAsThePaths) {
+  ASSERT_EQ(kHundred.size(), 100u);
+  const ConfigCase cases[] = {
+      {"CR LF lines", "C:/BBS/XFER.LOG\r\nC:/BBS/TOP10.BBS\r\n", "C:/BBS/XFER.LOG",
+       "C:/BBS/TOP10.BBS"},
+      {"lines after the second", "A\r\nB\r\nC\r\nD\r\n", "A", "B"},
+      {"single line: bulletin to standard output", "XFER.LOG\r\n", "XFER.LOG", ""},
+      {"single line without CR", "XFER.LOG", "XFER.LOG", ""},
+      {"empty file", "", "", ""},
+      {"empty first line: log from standard input", "\r\nTOP.BBS\r\n", "", "TOP.BBS"},
+      {"lone LF ends a line", "XFER.LOG\nTOP.BBS\n", "XFER.LOG", "TOP.BBS"},
+      {"CR LF ends a line once", "XFER.LOG\r\n\nTOP.BBS\r\n", "XFER.LOG", ""},
+      {"lone CR ends a line", "XFER.LOG\rTOP.BBS\r", "XFER.LOG", "TOP.BBS"},
+      {"CR CR gives an empty second line", "XFER.LOG\r\rTOP.BBS\r\n", "XFER.LOG", ""},
+      {"LF CR gives an empty second line", "XFER.LOG\n\rTOP.BBS\r\n", "XFER.LOG", ""},
+      {"0x1A ends the file mid-line", "XFER.LOG\x1A\r\nTOP.BBS\r\n", "XFER.LOG", ""},
+      {"0x1A ends the file at line 2", "XFER.LOG\r\n\x1ATOP.BBS\r\n", "XFER.LOG", ""},
+      {"0x1A as the first byte",
+       "\x1A"
+       "XFER.LOG\r\nTOP.BBS\r\n",
+       "", ""},
+      {"0x00 ends the path early", "XFER\0.LOG\r\nTOP\0.BBS\r\n"s, "XFER", "TOP"},
+      {"0x00 first: log from standard input", "\0XFER.LOG\r\nTOP.BBS\r\n"s, "", "TOP.BBS"},
+      {"spaces are kept", "  XFER.LOG \t\r\n TOP.BBS \r\n", "  XFER.LOG \t", " TOP.BBS "},
+      {"8-bit bytes are kept", "C:/\xE4\xF6\xFF.LOG\r\nTOP.BBS\r\n", "C:/\xE4\xF6\xFF.LOG",
+       "TOP.BBS"},
+      {"100-byte line is cut to 79", kHundred + "\r\n" + kHundred + "\r\n", kHundred.substr(0, 79),
+       kHundred.substr(0, 79)},
+      {"79 bytes are kept whole", kHundred.substr(0, 79) + "\r\nB\r\n", kHundred.substr(0, 79),
+       "B"},
+      {"0x00 after byte 79 has no effect", kHundred.substr(0, 85) + "\0\r\nB\r\n"s,
+       kHundred.substr(0, 79), "B"},
+      {"rest of a 300-byte line is skipped", kLong300 + "\r\n" + "TOP.BBS\r\n",
+       kLong300.substr(0, 79), "TOP.BBS"},
+      {"rest of a 255-byte line is skipped", std::string(255, 'L') + "X\nTOP.BBS\n",
+       kLong300.substr(0, 79), "TOP.BBS"},
+  };
+  for (const ConfigCase& c : cases) {
+    for (const std::size_t chunk : kChunks) {
+      FakeEnv env;
+      env.readChunk = chunk;
+      env.files[kConfigFileName] = c.file;
+      Config config;
+      LoadConfig(env, config);
+      EXPECT_EQ(config.logPath, c.logPath) << c.name << ", chunk " << chunk;
+      EXPECT_EQ(config.bulletinPath, c.bulletinPath) << c.name << ", chunk " << chunk;
+    }
+  }
+}
+
+TEST(LoadConfig, NeverReadsPastTheSecondLine) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int readsNeeded;  // one byte per read
+  };
+  const Case cases[] = {
+      // The byte after each CR is looked at, to see whether it is the LF of the line end.
+      {"CR LF", "A\r\nB\r\nthird line\r\n", 6},
+      {"lone LF", "A\nB\nthird line\n", 4},
+      {"lone CR", "A\rB\rthird line\r", 5},
+  };
+  for (const Case& c : cases) {
+    FakeEnv env;
+    env.readChunk = 1;
+    env.files[kConfigFileName] = c.file;
+    env.FailOn("read", kConfigFileName, 100, c.readsNeeded);
+    Config config;
+    EXPECT_NO_THROW(LoadConfig(env, config)) << c.name << ": " << env.standardOutput;
+    EXPECT_EQ(std::string(config.logPath), "A") << c.name;
+    EXPECT_EQ(std::string(config.bulletinPath), "B") << c.name;
+  }
+}
+
+TEST(LoadConfig, FailsWithTheNumberAndNamesTheFile) {
+  struct Case {
+    const char* operation;
+    int number;
+    bool present;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"open", 2, false, "Runtime error 002 at open \"diz10ova.CNF\".\r\n"},
+      {"open", 5, true, "Runtime error 005 at open \"diz10ova.CNF\".\r\n"},
+      {"read", 100, true, "Runtime error 100 at read \"diz10ova.CNF\".\r\n"},
+      {"close", 6, true, "Runtime error 006 at close \"diz10ova.CNF\".\r\n"},
+  };
+  for (const Case& c : cases) {
+    FakeEnv env;
+    if (c.present) {
+      env.files[kConfigFileName] = "XFER.LOG\r\nTOP.BBS\r\n";
+      env.FailOn(c.operation, kConfigFileName, c.number);
+    }
+    Config config;
+    try {
+      LoadConfig(env, config);
+      ADD_FAILURE() << c.operation << " " << c.number << " did not end the program";
+    } catch (const ExitCalled& exit) {
+      EXPECT_EQ(exit.code, c.number) << c.operation;
+    }
+    EXPECT_EQ(env.standardOutput, c.message) << c.operation;
+  }
+}
+
+}  // namespace
+}  // namespace diz

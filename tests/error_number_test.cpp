@@ -1,0 +1,128 @@
+#include "platform/error_number.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/env.h"
+#include "tool_runner.h"
+
+namespace diz {
+namespace {
+
+struct TranslationCase {
+  int code;
+  FileOperation operation;
+  bool directoryMissing;
+  int number;
+};
+
+constexpr FileOperation kOpen = FileOperation::kOpen;
+constexpr FileOperation kCreate = FileOperation::kCreate;
+constexpr FileOperation kRead = FileOperation::kRead;
+constexpr FileOperation kWrite = FileOperation::kWrite;
+constexpr FileOperation kClose = FileOperation::kClose;
+
+TEST(ErrorNumberFromErrno, TranslatesTheSystemsCodes) {
+  const TranslationCase cases[] = {
+      {ENOENT, kOpen, false, 2},
+      {ENOENT, kOpen, true, 3},
+      {ENOENT, kCreate, false, 3},  // creating makes the file, so only a directory can be missing
+      {ENOENT, kCreate, true, 3},
+      {ENOTDIR, kOpen, false, 3},
+      {ENOTDIR, kCreate, false, 3},
+      {ENAMETOOLONG, kOpen, false, 3},
+      {ELOOP, kOpen, false, 3},
+      {EMFILE, kOpen, false, 4},
+      {ENFILE, kCreate, false, 4},
+      {EACCES, kOpen, false, 5},
+      {EACCES, kCreate, false, 5},
+      {EPERM, kOpen, false, 5},
+      {EISDIR, kOpen, false, 5},
+      {EISDIR, kRead, false, 5},
+      {EISDIR, kCreate, false, 5},
+      {ETXTBSY, kCreate, false, 5},
+      {EBUSY, kOpen, false, 5},
+      {EBADF, kRead, false, 6},
+      {EBADF, kWrite, false, 6},
+      {ENOSPC, kWrite, false, 101},
+      {ENOSPC, kClose, false, 101},
+      {EDQUOT, kWrite, false, 101},
+      {EFBIG, kWrite, false, 101},
+      {EPIPE, kWrite, false, 101},
+      {EROFS, kCreate, false, 150},
+      {EROFS, kOpen, false, 150},
+      {ENXIO, kOpen, false, 152},
+      {ENODEV, kOpen, false, 152},
+#ifdef ENOMEDIUM
+      {ENOMEDIUM, kOpen, false, 152},
+#endif
+      {EIO, kRead, false, 161},
+      {EIO, kWrite, false, 160},
+      {EIO, kClose, false, 160},
+      // Anything else: a read error, a write error, or access denied for open and create.
+      {EINVAL, kRead, false, 100},
+      {EOVERFLOW, kRead, false, 100},
+      {EINVAL, kWrite, false, 101},
+      {EINVAL, kClose, false, 101},
+      {EINVAL, kOpen, false, 5},
+      {EOVERFLOW, kCreate, false, 5},
+  };
+  for (const TranslationCase& c : cases) {
+    EXPECT_EQ(ErrorNumberFromErrno(c.code, c.operation, c.directoryMissing), c.number)
+        << "errno " << c.code << ", operation " << static_cast<int>(c.operation);
+  }
+}
+
+TEST(ErrorNumberFromErrno, NeverGivesZeroOrMoreThan255) {
+  for (int code = 1; code < 200; ++code) {
+    for (const FileOperation operation : {kOpen, kCreate, kRead, kWrite, kClose}) {
+      const int number = ErrorNumberFromErrno(code, operation, false);
+      EXPECT_GT(number, 0) << "errno " << code;
+      EXPECT_LT(number, 256) << "errno " << code;  // it is the exit code
+    }
+  }
+}
+
+// The system's own failures, as the file layer reports them.
+TEST(SystemEnv, ReportsPathFailuresWithTheRightNumber) {
+  ToolSandbox box;
+  box.WriteFile("XFER.LOG", "A\r\n");
+  box.MakeDirectory("LOGS");
+  struct Case {
+    std::string path;
+    int open;
+    int create;
+  };
+  const Case cases[] = {
+      {box.PathOf("MISSING.LOG"), 2, 0},
+      {box.PathOf("nodir/XFER.LOG"), 3, 3},
+      {box.PathOf("nodir/deeper/XFER.LOG"), 3, 3},
+      {box.PathOf("XFER.LOG/x"), 3, 3},
+      {box.PathOf("LOGS"), 5, 5},
+      {"/" + std::string(5000, 'a'), 3, 3},
+  };
+  Env& env = SystemEnv();
+  for (const Case& c : cases) {
+    Handle handle = -1;
+    EXPECT_EQ(env.OpenForReading(c.path.c_str(), &handle), c.open) << c.path;
+    if (c.open == 0) env.Close(handle);
+    EXPECT_EQ(env.CreateForWriting(c.path.c_str(), &handle), c.create) << c.path;
+    if (c.create == 0) env.Close(handle);
+  }
+}
+
+TEST(SystemEnv, AFullDiskGives101) {
+  Env& env = SystemEnv();
+  Handle handle = -1;
+  ASSERT_EQ(env.CreateForWriting("/dev/full", &handle), 0);
+  EXPECT_EQ(env.Write(handle, "0123456789", 10), 101);
+  env.Close(handle);
+}
+
+}  // namespace
+}  // namespace diz

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace diz {
+namespace {
+
+std::string Record(const std::string& alias, const std::string& cps) {
+  return "D," + alias + ",01-02-96,12:34," + alias + ".ZIP,Zmodem,1024," + cps;
+}
+
+// The row of rank r in the bulletin, from its rank number to its speed.
+std::string Row(int rank, const std::string& alias, const std::string& cps) {
+  return "@X07@POS:5@" + std::to_string(rank) + "@X06@POS:8@" + alias +
+         "@POS:34@@X0401-02-96@POS:45@12:34@POS:51@@X03" + alias + ".ZIP@POS:67@@X05Zmodem" +
+         "@POS:73@@X02" + cps + "@POS:78@";
+}
+
+ToolOptions Piped(const std::string& input) {
+  ToolOptions options;
+  options.inputPipe = input;
+  return options;
+}
+
+ToolOptions InputFrom(const std::string& file) {
+  ToolOptions options;
+  options.inputFile = file;
+  return options;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(Run, WritesTheBulletinForTheExampleLine) {
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  box.WriteFile("XFER.LOG", "A,Sam,D,T,F.ZIP,P,G,950\r\n");
+  const ToolResult result = box.Run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_TRUE(Contains(box.ReadFile("TOP.BBS"),
+                       "@X07@POS:5@1@X06@POS:8@Sam@POS:34@@X04D@POS:45@T@POS:51@@X03F.ZIP"
+                       "@POS:67@@X05P@POS:73@@X02950@POS:78@"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(const ToolSandbox&)> arrange;
+  int exitCode;
+  std::string message;
+};
+
+TEST(Run, EndsAtTheFirstFailedOpenWithTheNumberAndTheFile) {
+  const std::string log = Record("Sam", "950") + "\r\n";
+  const FailureCase cases[] = {
+      {"missing configuration file",
+       [&](const ToolSandbox& box) { box.WriteFile("XFER.LOG", log); }, 2,
+       "Runtime error 002 at open \"diz10ova.CNF\".\r\n"},
+      {"missing log", [](const ToolSandbox& box) { box.WriteConfig("XFER.LOG", "TOP.BBS"); }, 2,
+       "Runtime error 002 at open \"XFER.LOG\".\r\n"},
+      {"log path through a regular file",
+       [&](const ToolSandbox& box) {
+         box.WriteFile("XFER.LOG", log);
+         box.WriteConfig("XFER.LOG/x", "TOP.BBS");
+       },
+       3, "Runtime error 003 at open \"XFER.LOG/x\".\r\n"},
+      {"log in a missing directory",
+       [&](const ToolSandbox& box) { box.WriteConfig("C:/BBS/XFER.LOG", "TOP.BBS"); }, 3,
+       "Runtime error 003 at open \"C:/BBS/XFER.LOG\".\r\n"},
+      {"directory as log",
+       [](const ToolSandbox& box) {
+         box.MakeDirectory("LOGS");
+         box.WriteConfig("LOGS", "TOP.BBS");
+       },
+       5, "Runtime error 005 at open \"LOGS\".\r\n"},
+      {"control bytes of the path are shown escaped",
+       [&](const ToolSandbox& box) {
+         box.WriteFile("XFER.LOG", log);
+         box.WriteFile("diz10ova.CNF", "XFER.LOG\t\x1B[2J\r\nTOP.BBS\r\n");
+       },
+       2, "Runtime error 002 at open \"XFER.LOG\\x09\\x1B[2J\".\r\n"},
+  };
+  for (const FailureCase& c : cases) {
+    ToolSandbox box;
+    c.arrange(box);
+    const ToolResult result = box.Run();
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(result.standardOutput, c.message) << c.name;
+    EXPECT_FALSE(box.Exists("TOP.BBS")) << c.name;
+  }
+}
+
+TEST(Run, AnUnreadableLogGivesAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file; a directory as log covers 5";
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  box.WriteFile("XFER.LOG", Record("Sam", "950") + "\r\n");
+  ASSERT_EQ(chmod(box.PathOf("XFER.LOG").c_str(), 0), 0);
+  const ToolResult result = box.Run();
+  EXPECT_EQ(result.exitCode, 5);
+  EXPECT_EQ(result.standardOutput, "Runtime error 005 at open \"XFER.LOG\".\r\n");
+}
+
+// Sets TMPDIR for the tool's run only.
+class TemporaryDirectory {
+ public:
+  explicit TemporaryDirectory(const std::string& directory) {
+    const char* old = std::getenv("TMPDIR");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TMPDIR", directory.c_str(), 1);
+  }
+  ~TemporaryDirectory() {
+    if (had_) {
+      setenv("TMPDIR", old_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(Run, ALogOnStandardInputNeedsItsTemporaryFile) {
+  ToolSandbox box;
+  box.WriteFile("diz10ova.CNF", "\r\nTOP.BBS\r\n");
+  box.WriteFile("NOTADIR", "");
+  const std::string places[] = {box.PathOf("missing"), box.PathOf("NOTADIR")};
+  for (const std::string& place : places) {
+    ToolResult result;
+    {
+      TemporaryDirectory tmp(place);
+      result = box.Run(Piped(Record("Sam", "950") + "\r\n"));
+    }
+    EXPECT_EQ(result.exitCode, 3) << place;
+    EXPECT_EQ(result.standardOutput,
+              "Runtime error 003 at create temporary file in \"" + place + "\".\r\n");
+    EXPECT_FALSE(box.Exists("TOP.BBS"));
+  }
+}
+
+// A log that makes the two passes matter: its fastest record stands on a last line without
+// CR LF, a line holds a 0x1A, and the bytes after the 0x1A that ends the line count are never
+// read as records.
+std::string TrickyLog() {
+  std::string log;
+  for (int k = 1; k <= 12; ++k) {
+    log += Record("Caller" + std::to_string(k), std::to_string(100 * k)) + "\r\n";
+  }
+  log += Record("Too fast", "4800") + "\r\n";
+  log += Record("Sub\x1Astitute", "1250") + "\r\n";  // the line count stops in this line
+  log += Record("Hidden", "4000") + "\r\n";
+  log += Record("Last", "4799");
+  return log;
+}
+
+TEST(Run, ReadsTheLogOnStandardInputLikeAFile) {
+  const std::string logs[] = {
+      TrickyLog(),
+      Record("Al", "100") + "\r\n" + Record("Bo", "200"),  // last line without CR LF counts
+      "", std::string(300000, 'x') + "\r\n" + Record("Al", "42") + "\r\n",  // beyond one buffer
+  };
+  for (const std::string& log : logs) {
+    ToolSandbox box;
+    box.WriteFile("XFER.LOG", log);
+    box.WriteConfig("XFER.LOG", "BYPATH.BBS");
+    const ToolResult byPath = box.Run();
+    ASSERT_EQ(byPath.exitCode, 0) << byPath.standardOutput;
+    const std::string bulletin = box.ReadFile("BYPATH.BBS");
+
+    struct Way {
+      const char* name;
+      std::string logPath;
+      ToolOptions options;
+    };
+    const Way ways[] = {
+        {"standard input from a file", "", InputFrom("XFER.LOG")},
+        {"standard input from a pipe", "", Piped(log)},
+        {"0x00 path from a pipe", std::string(1, '\0') + "XFER.LOG", Piped(log)},
+        {"/dev/stdin from a pipe", "/dev/stdin", Piped(log)},
+    };
+    for (const Way& way : ways) {
+      box.WriteConfig(way.logPath, "TOP.BBS");
+      const ToolResult result = box.Run(way.options);
+      EXPECT_EQ(result.exitCode, 0) << way.name << ": " << result.standardOutput;
+      EXPECT_EQ(result.standardOutput, "") << way.name;
+      EXPECT_EQ(box.ReadFile("TOP.BBS"), bulletin) << way.name;
+
+      box.WriteFile("diz10ova.CNF", way.logPath + "\r\n");
+      const ToolResult toOutput = box.Run(way.options);
+      EXPECT_EQ(toOutput.exitCode, 0) << way.name;
+      EXPECT_EQ(toOutput.standardOutput, bulletin) << way.name << ", bulletin to standard output";
+    }
+  }
+}
+
+TEST(Run, TheTrickyLogRanksWhatTheLineCountLetsThrough) {
+  ToolSandbox box;
+  box.WriteFile("XFER.LOG", TrickyLog());
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  ASSERT_EQ(box.Run().exitCode, 0);
+  const std::string bulletin = box.ReadFile("TOP.BBS");
+  EXPECT_TRUE(Contains(bulletin, Row(1, "Sub\x1Astitute", "1250"))) << bulletin;
+  EXPECT_TRUE(Contains(bulletin, Row(2, "Caller12", "1200"))) << bulletin;
+  EXPECT_TRUE(Contains(bulletin, Row(10, "Caller4", "400"))) << bulletin;
+  EXPECT_FALSE(Contains(bulletin, "Hidden"));
+  EXPECT_FALSE(Contains(bulletin, "Last"));
+  EXPECT_FALSE(Contains(bulletin, "Too fast"));
+}
+
+TEST(Run, ReadsEveryRecordOfA40000LineLog) {
+  std::string log;
+  for (int k = 1; k < 40000; ++k) log += Record("Slow", "100") + "\r\n";
+  log += Record("Last", "4000") + "\r\n";
+  struct Way {
+    const char* name;
+    std::string logPath;
+    ToolOptions options;
+  };
+  const Way ways[] = {
+      {"by path", "XFER.LOG", ToolOptions()},
+      {"from a pipe", "", Piped(log)},
+  };
+  for (const Way& way : ways) {
+    ToolSandbox box;
+    box.WriteFile("XFER.LOG", log);
+    box.WriteConfig(way.logPath, "TOP.BBS");
+    const ToolResult result = box.Run(way.options);
+    EXPECT_EQ(result.exitCode, 0) << way.name << ": " << result.standardOutput;
+    const std::string bulletin = box.ReadFile("TOP.BBS");
+    EXPECT_TRUE(Contains(bulletin, Row(1, "Last", "4000"))) << way.name;
+    EXPECT_TRUE(Contains(bulletin, Row(2, "Slow", "100"))) << way.name;
+  }
+}
+
+TEST(Run, ReadsTheConfigurationAsWritten) {
+  const std::string name79(79, 'L');
+  struct Case {
+    const char* name;
+    std::string config;
+    std::string logName;
+    std::string bulletinName;
+  };
+  const Case cases[] = {
+      {"CR LF", "XFER.LOG\r\nTOP.BBS\r\n", "XFER.LOG", "TOP.BBS"},
+      {"Unix line ends", "XFER.LOG\nTOP.BBS\n", "XFER.LOG", "TOP.BBS"},
+      {"no final line end, extra lines", "XFER.LOG\r\nTOP.BBS\r\nOTHER.LOG\r\nOTHER.BBS",
+       "XFER.LOG", "TOP.BBS"},
+      {"100-byte line names its first 79 bytes", name79 + "0123456789ABCDEFGHIJK\r\nTOP.BBS\r\n",
+       name79, "TOP.BBS"},
+      {"spaces are part of the path", " XFER.LOG\r\nTOP.BBS \r\n", " XFER.LOG", "TOP.BBS "},
+  };
+  for (const Case& c : cases) {
+    ToolSandbox box;
+    box.WriteFile("diz10ova.CNF", c.config);
+    box.WriteFile(c.logName, Record("Sam", "950") + "\r\n");
+    const ToolResult result = box.Run();
+    EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.standardOutput;
+    ASSERT_TRUE(box.Exists(c.bulletinName)) << c.name;
+    EXPECT_TRUE(Contains(box.ReadFile(c.bulletinName), Row(1, "Sam", "950"))) << c.name;
+  }
+}
+
+TEST(Run, IgnoresItsArguments) {
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  box.WriteFile("XFER.LOG", Record("Sam", "950") + "\r\n");
+  box.WriteFile("OTHER.CNF", "MISSING.LOG\r\nOTHER.BBS\r\n");
+  ASSERT_EQ(box.Run().exitCode, 0);
+  const std::string bulletin = box.ReadFile("TOP.BBS");
+  for (const auto& arguments : {std::vector<std::string>{"--help"},
+                                std::vector<std::string>{"OTHER.CNF", "MISSING.LOG", "-v"}}) {
+    ToolOptions options;
+    options.arguments = arguments;
+    const ToolResult result = box.Run(options);
+    EXPECT_EQ(result.exitCode, 0) << arguments[0];
+    EXPECT_EQ(result.standardOutput, "") << arguments[0];
+    EXPECT_EQ(box.ReadFile("TOP.BBS"), bulletin) << arguments[0];
+    EXPECT_FALSE(box.Exists("OTHER.BBS"));
+  }
+}
+
+}  // namespace
+}  // namespace diz

@@ -1,0 +1,149 @@
+#include "log/transfer_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "fake_env.h"
+#include "log/record_reader.h"
+
+namespace diz {
+namespace {
+
+// Two records the line count sees, then a 0x1A and a third record only the record pass reads.
+const std::string kLog =
+    "D,Night Owl,12-11-95,04:25,WOLF3D14.ZIP,Zmodem,200244,233\r\n"
+    "U,Dr. Modem,12-14-95,13:04,COMMO65.ZIP,Zmodem,1230272,180\r\n"
+    "\x1A"
+    "D,Mr. Hayes,12-19-95,12:03,TELIX322.ZIP,Kermit,1194944,2840\r\n";
+
+// Both passes as the run makes them; returns the aliases and speeds of the n records read.
+std::string ReadBothPasses(FakeEnv& env, const char* path, std::size_t bufferSize) {
+  unsigned char buffer[64];
+  TransferLog log(env, buffer, bufferSize);
+  const std::int64_t n = log.CountLines(path);
+  log.Reopen();
+  std::string seen = "n=" + std::to_string(n);
+  LogRecord record;
+  for (std::int64_t i = 1; i <= n; ++i) {
+    const bool complete = ReadRecord(log.file(), record);
+    seen += " " + std::string(record.alias.view()) + ":" + std::to_string(record.cps);
+    if (!complete) break;
+  }
+  return seen;
+}
+
+constexpr std::size_t kChunks[] = {1, 3, 16, static_cast<std::size_t>(-1)};
+
+TEST(TransferLog, OpensARegularFileTwiceAndMakesNoCopy) {
+  for (const std::size_t chunk : kChunks) {
+    FakeEnv env;
+    env.readChunk = chunk;
+    env.files["C:/BBS/XFER.LOG"] = kLog;
+    env.FailOn("temporary", "temporary", 4);
+    EXPECT_EQ(ReadBothPasses(env, "C:/BBS/XFER.LOG", 7), "n=2 Night Owl:233 Dr. Modem:180")
+        << env.standardOutput;
+    EXPECT_EQ(env.closedHandles, 1);  // the first pass's handle, before the second open
+  }
+}
+
+TEST(TransferLog, TheSecondOpenIsCheckedToo) {
+  FakeEnv env;
+  env.files["XFER.LOG"] = kLog;
+  env.FailOn("open", "XFER.LOG", 5, 1);
+  unsigned char buffer[64];
+  TransferLog log(env, buffer, sizeof buffer);
+  EXPECT_EQ(log.CountLines("XFER.LOG"), 2);
+  try {
+    log.Reopen();
+    ADD_FAILURE() << "the second open was not made or not checked";
+  } catch (const ExitCalled& exit) {
+    EXPECT_EQ(exit.code, 5);
+  }
+  EXPECT_EQ(env.standardOutput, "Runtime error 005 at open \"XFER.LOG\".\r\n");
+}
+
+TEST(TransferLog, CopiesStandardInputToItsPhysicalEndAndReadsTheCopy) {
+  const std::string inputs[] = {kLog, "", "\x1A", "A,B,C,D,E,F,G,1\r\n\x1A\x1A tail",
+                                std::string(5000, 'z')};
+  for (const std::string& input : inputs) {
+    for (const bool regular : {false, true}) {
+      for (const std::size_t chunk : kChunks) {
+        FakeEnv env;
+        env.readChunk = chunk;
+        env.standardInput = input;
+        env.standardInputIsRegular = regular;
+        unsigned char buffer[64];
+        TransferLog log(env, buffer, 5);
+        log.CountLines("");
+        EXPECT_EQ(env.temporary, input) << "chunk " << chunk << ", regular " << regular;
+      }
+    }
+  }
+}
+
+TEST(TransferLog, RecordPassOnStandardInputSeesTheSameBytesAsOnAFile) {
+  for (const std::size_t chunk : kChunks) {
+    FakeEnv env;
+    env.readChunk = chunk;
+    env.standardInput = kLog;
+    EXPECT_EQ(ReadBothPasses(env, "", 5), "n=2 Night Owl:233 Dr. Modem:180") << env.standardOutput;
+  }
+}
+
+TEST(TransferLog, ALastLineWithoutCrLfOnStandardInputStillCounts) {
+  FakeEnv env;
+  env.readChunk = 2;
+  env.standardInput = "A,Al,D,T,F,P,G,100\r\nA,Bo,D,T,F,P,G,200";
+  EXPECT_EQ(ReadBothPasses(env, "", 8), "n=2 Al:100 Bo:200");
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(FakeEnv&)> arrange;
+  int number;
+  std::string message;
+};
+
+TEST(TransferLog, FailuresOnStandardInputAndItsCopyNameTheFile) {
+  const std::string big = kLog + std::string(200, 'x');
+  const FailureCase cases[] = {
+      {"temporary file cannot be created",
+       [](FakeEnv& env) { env.FailOn("temporary", "temporary", 5); }, 5,
+       "Runtime error 005 at create temporary file in \"/fake-tmp\".\r\n"},
+      {"first write to the copy fails", [](FakeEnv& env) { env.FailOn("write", "temporary", 101); },
+       101, "Runtime error 101 at write temporary file in \"/fake-tmp\".\r\n"},
+      {"a later write to the copy fails",
+       [](FakeEnv& env) { env.FailOn("write", "temporary", 150, 3); }, 150,
+       "Runtime error 150 at write temporary file in \"/fake-tmp\".\r\n"},
+      {"the copy fills the disk after the 0x1A",
+       [&](FakeEnv& env) { env.diskSpace = big.size() - 1; }, 101,
+       "Runtime error 101 at write temporary file in \"/fake-tmp\".\r\n"},
+      {"rewinding the copy fails", [](FakeEnv& env) { env.FailOn("rewind", "temporary", 100); },
+       100, "Runtime error 100 at rewind temporary file in \"/fake-tmp\".\r\n"},
+      {"reading standard input fails", [](FakeEnv& env) { env.FailOn("read", "", 100, 2); }, 100,
+       "Runtime error 100 at read standard input.\r\n"},
+      {"closing standard input fails", [](FakeEnv& env) { env.FailOn("close", "", 6); }, 6,
+       "Runtime error 006 at close standard input.\r\n"},
+      {"reading the copy fails", [](FakeEnv& env) { env.FailOn("read", "temporary", 100); }, 100,
+       "Runtime error 100 at read temporary file in \"/fake-tmp\".\r\n"},
+  };
+  for (const FailureCase& c : cases) {
+    FakeEnv env;
+    env.readChunk = 16;
+    env.standardInput = big;
+    c.arrange(env);
+    try {
+      ReadBothPasses(env, "", 16);
+      ADD_FAILURE() << c.name << ": the failure was not noticed";
+    } catch (const ExitCalled& exit) {
+      EXPECT_EQ(exit.code, c.number) << c.name;
+    }
+    EXPECT_EQ(env.standardOutput, c.message) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace diz
