@@ -10,10 +10,14 @@ void* exit_hook_context = nullptr;
 
 class Writer {
  public:
-  Writer(char* out, std::size_t capacity) : out_(out), capacity_(capacity) {}
+  Writer(char* out, std::size_t capacity) : out_(out), capacity_(capacity), limit_(capacity) {}
+
+  // Keeps the last `size` bytes of the buffer free until Reserve(0).
+  void Reserve(std::size_t size) { limit_ = capacity_ > size ? capacity_ - size : 0; }
+  bool Fits(std::size_t size) const { return length_ + size <= limit_; }
 
   void Put(char c) {
-    if (length_ < capacity_) out_[length_++] = c;
+    if (length_ < limit_) out_[length_++] = c;
   }
   void Put(const char* text) {
     while (*text != '\0') Put(*text++);
@@ -23,14 +27,18 @@ class Writer {
  private:
   char* out_;
   std::size_t capacity_;
+  std::size_t limit_;
   std::size_t length_ = 0;
 };
 
-void PutEscapedPath(Writer& writer, const char* path) {
+// False when the path had to be cut to fit; an escape is never cut in half.
+bool PutEscapedPath(Writer& writer, const char* path) {
   static const char kHex[] = "0123456789ABCDEF";
   for (const char* p = path; *p != '\0'; ++p) {
     const auto byte = static_cast<unsigned char>(*p);
-    if (byte < 0x20 || byte == 0x7F) {
+    const bool escaped = byte < 0x20 || byte == 0x7F;
+    if (!writer.Fits(escaped ? 4 : 1)) return false;
+    if (escaped) {
       writer.Put('\\');
       writer.Put('x');
       writer.Put(kHex[byte >> 4]);
@@ -39,6 +47,7 @@ void PutEscapedPath(Writer& writer, const char* path) {
       writer.Put(*p);
     }
   }
+  return true;
 }
 
 void RunExitHook() {
@@ -63,6 +72,10 @@ void ExitProgram(Env& env, int code) {
 std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, const char* operation,
                                const FileLabel& file) {
   Writer writer(out, capacity);
+  // The end of the message must survive a file name too long for the buffer (a temporary
+  // directory can be any length): the name is cut and "..." marks the cut.
+  static constexpr char kCutEnd[] = "...\".\r\n";
+  writer.Reserve(sizeof kCutEnd - 1);
   writer.Put("Runtime error ");
   writer.Put(static_cast<char>('0' + number / 100 % 10));
   writer.Put(static_cast<char>('0' + number / 10 % 10));
@@ -73,11 +86,14 @@ std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, cons
     writer.Put(' ');
     writer.Put(file.name);
   }
+  bool whole = true;
   if (file.path != nullptr) {
     writer.Put(" \"");
-    PutEscapedPath(writer, file.path);
-    writer.Put('"');
+    whole = PutEscapedPath(writer, file.path);
   }
+  writer.Reserve(0);
+  if (!whole) writer.Put("...");
+  if (file.path != nullptr) writer.Put('"');
   writer.Put(".\r\n");
   return writer.length();
 }
