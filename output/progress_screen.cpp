@@ -1,0 +1,103 @@
+#include "output/progress_screen.h"
+
+#include "output/percentage.h"
+#include "platform/failure.h"
+
+namespace diz {
+namespace {
+
+constexpr int kBlue = 1;
+constexpr int kCyan = 3;
+constexpr int kRed = 4;
+constexpr int kLightGrey = 7;
+
+// Where the percentage goes: after "Percentage Done :" and a space, on the box's middle row.
+constexpr int kPercentageColumn = 21;
+constexpr int kPercentageRow = 2;
+
+}  // namespace
+
+ProgressScreen::~ProgressScreen() {
+  if (hooked_) SetExitHook(nullptr, nullptr);
+}
+
+void ProgressScreen::DrawBox(Env& env) {
+  console_.Attach(env);
+  Draw();
+}
+
+void ProgressScreen::DrawBox(Env& env, GlyphEncoding encoding) {
+  console_.Attach(env, encoding);
+  Draw();
+}
+
+void ProgressScreen::Draw() {
+  if (!console_.active()) return;
+  console_.Clear();
+  console_.SetColour(kBlue);
+  console_.Write("\xD6 ");
+  console_.SetColour(kRed);
+  console_.Write(" diz10ova -- Top 10 Cps Bulletin Generator ");
+  console_.SetColour(kBlue);
+  console_.Write(" \xB7");
+  console_.LineBreak();
+  console_.Write("\xB3");
+  console_.SetColour(kLightGrey);
+  console_.Write(" Percentage Done :");
+  console_.SetColour(kBlue);
+  console_.WriteRepeated(' ', 27);
+  console_.Write("\xB3");
+  console_.LineBreak();
+  console_.Write("\xD3");
+  console_.WriteRepeated('\xC4', 45);
+  console_.Write("\xBD");
+  console_.LineBreak();
+  console_.Flush();
+  if (!console_.active()) return;
+  shown_ = -1;
+  next_change_ = 1;
+  SetExitHook(&Leave, this);
+  hooked_ = true;
+}
+
+void ProgressScreen::Update(std::int64_t i, std::int64_t n) {
+  const int percentage = Percentage(i, n);
+  if (percentage != shown_) {
+    shown_ = percentage;
+    char digits[4];
+    int count = 0;
+    int rest = percentage;
+    do {
+      digits[sizeof digits - 1 - count++] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    console_.SetColour(kCyan);
+    console_.MoveTo(kPercentageColumn, kPercentageRow);
+    console_.Write(digits + sizeof digits - count, static_cast<std::size_t>(count));
+    console_.LineBreak();
+    console_.Flush();
+  }
+  if (!console_.active() || percentage == 100) {
+    next_change_ = kNever;
+    return;
+  }
+  // The percentage never falls as i grows and is 100 at n, so the first record that shows
+  // another number lies in (i, n]; a binary search finds it with at most 63 percentages.
+  std::int64_t same = i;
+  std::int64_t other = n;
+  while (other - same > 1) {
+    const std::int64_t middle = same + (other - same) / 2;
+    (Percentage(middle, n) == percentage ? same : other) = middle;
+  }
+  next_change_ = other;
+}
+
+void ProgressScreen::Leave(void* context) {
+  auto* screen = static_cast<ProgressScreen*>(context);
+  screen->hooked_ = false;
+  screen->console_.SetDefaultColour();
+  screen->console_.MoveTo(1, 4);
+  screen->console_.Flush();
+}
+
+}  // namespace diz

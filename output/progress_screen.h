@@ -1,0 +1,48 @@
+// The progress screen: a three-line box at the top of a cleared terminal, and in it the
+// percentage of log records done, moved on after every record.
+#ifndef DIZ10OVA_OUTPUT_PROGRESS_SCREEN_H_
+#define DIZ10OVA_OUTPUT_PROGRESS_SCREEN_H_
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/console.h"
+#include "platform/env.h"
+
+namespace diz {
+
+class ProgressScreen {
+ public:
+  ProgressScreen() = default;
+  ~ProgressScreen();
+  ProgressScreen(const ProgressScreen&) = delete;
+  ProgressScreen& operator=(const ProgressScreen&) = delete;
+
+  // Clears the screen and draws the box, in the glyphs of the locale or of `encoding`. Without a
+  // terminal on standard error nothing is drawn, now or later. From here on, however the
+  // program ends, it leaves the terminal's own colour set and the cursor below the box.
+  void DrawBox(Env& env);
+  void DrawBox(Env& env, GlyphEncoding encoding);
+
+  // The percentage for record i of n (1 <= i <= n), called for every record. The screen is
+  // touched only when the number shown changes, so most calls are one comparison.
+  void ShowProgress(std::int64_t i, std::int64_t n) {
+    if (i >= next_change_) Update(i, n);
+  }
+
+ private:
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+  void Draw();
+  void Update(std::int64_t i, std::int64_t n);
+  static void Leave(void* context);
+
+  Console console_;
+  std::int64_t next_change_ = kNever;  // the first record number whose percentage is not shown
+  int shown_ = -1;
+  bool hooked_ = false;
+};
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_OUTPUT_PROGRESS_SCREEN_H_

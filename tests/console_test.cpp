@@ -1,0 +1,167 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_env.h"
+
+namespace diz {
+namespace {
+
+// Counts the writes that reach standard error, failed ones included.
+class CountingEnv : public FakeEnv {
+ public:
+  int errorWrites = 0;
+
+  int Write(Handle handle, const void* buffer, std::size_t size) override {
+    if (handle == StandardStream(Stream::kError)) ++errorWrites;
+    return FakeEnv::Write(handle, buffer, size);
+  }
+};
+
+TEST(Console, SetsThePcColoursAsAnsiForegrounds) {
+  const char* const expected[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
+                                    "90", "94", "92", "96", "91", "95", "93", "97"};
+  FakeEnv env;
+  env.standardErrorIsTerminal = true;
+  Console console;
+  console.Attach(env, GlyphEncoding::kUtf8);
+  for (int colour = 0; colour < 16; ++colour) {
+    console.SetColour(colour);
+    console.Flush();
+    EXPECT_EQ(env.standardError, std::string("\x1b[") + expected[colour] + "m") << colour;
+    env.standardError.clear();
+  }
+}
+
+TEST(Console, SendsAColourOnlyWhenItChanges) {
+  FakeEnv env;
+  env.standardErrorIsTerminal = true;
+  Console console;
+  console.Attach(env, GlyphEncoding::kUtf8);
+  console.SetColour(1);
+  console.Write("a");
+  console.SetColour(1);
+  console.Write("b");
+  console.SetDefaultColour();
+  console.SetColour(1);
+  console.Flush();
+  EXPECT_EQ(env.standardError, "\x1b[34mab\x1b[39m\x1b[34m");
+}
+
+TEST(Console, MovesClearsAndBreaksLines) {
+  FakeEnv env;
+  env.standardErrorIsTerminal = true;
+  Console console;
+  console.Attach(env, GlyphEncoding::kUtf8);
+  console.Clear();
+  console.MoveTo(21, 2);
+  console.Write("x");
+  console.LineBreak();
+  console.MoveTo(1, 4);
+  console.Flush();
+  EXPECT_EQ(env.standardError, "\x1b[2J\x1b[H\x1b[2;21Hx\r\n\x1b[4;1H");
+}
+
+TEST(Console, WritesBoxGlyphsInTheTerminalsEncoding) {
+  const std::string glyphs = "\xD6\xB7\xB3\xD3\xC4\xBD";
+  struct Case {
+    GlyphEncoding encoding;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {GlyphEncoding::kCp437, "A " + glyphs},
+      {GlyphEncoding::kUtf8, "A \u2553\u2556\u2502\u2559\u2500\u255C"},
+  };
+  for (const Case& c : cases) {
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    Console console;
+    console.Attach(env, c.encoding);
+    console.Write(("A " + glyphs).c_str());
+    console.Flush();
+    EXPECT_EQ(env.standardError, c.expected);
+  }
+}
+
+TEST(Console, TurnsCodePage437LettersIntoUnicode) {
+  FakeEnv env;
+  env.standardErrorIsTerminal = true;
+  Console console;
+  console.Attach(env, GlyphEncoding::kUtf8);
+  console.Write("\x80\x9E\xE0\xFF");  // two bytes, three bytes, two bytes, no-break space
+  console.Flush();
+  EXPECT_EQ(env.standardError, "\u00C7\u20A7\u03B1\u00A0");
+}
+
+TEST(Console, HandsOverEverythingWrittenPastItsBuffer) {
+  FakeEnv env;
+  env.standardErrorIsTerminal = true;
+  Console console;
+  console.Attach(env, GlyphEncoding::kUtf8);
+  console.WriteRepeated('\xC4', 1000);
+  console.Flush();
+  std::string expected;
+  for (int k = 0; k < 1000; ++k) expected += "\u2500";
+  EXPECT_EQ(env.standardError, expected);
+}
+
+TEST(Console, WritesNothingWithoutATerminal) {
+  CountingEnv env;
+  Console console;
+  console.Attach(env);
+  EXPECT_FALSE(console.active());
+  console.Clear();
+  console.SetColour(4);
+  console.Write("\xD6 text");
+  console.LineBreak();
+  console.Flush();
+  EXPECT_EQ(env.errorWrites, 0);
+  EXPECT_EQ(env.standardError, "");
+  EXPECT_EQ(env.standardOutput, "");
+}
+
+TEST(Console, StopsForGoodWhenTheTerminalFails) {
+  CountingEnv env;
+  env.standardErrorIsTerminal = true;
+  env.FailOn("write", "", 5, 1);
+  Console console;
+  console.Attach(env, GlyphEncoding::kUtf8);
+  console.Write("one");
+  console.Flush();
+  console.Write("two");
+  console.Flush();
+  EXPECT_FALSE(console.active());
+  console.Write("three");
+  console.SetColour(3);
+  console.Flush();
+  EXPECT_EQ(env.standardError, "one");
+  EXPECT_EQ(env.errorWrites, 2);
+}
+
+TEST(Console, ChoosesCodePage437OnlyForThatCharacterSet) {
+  struct Case {
+    const char* codeset;
+    GlyphEncoding expected;
+  };
+  const Case cases[] = {
+      {"IBM437", GlyphEncoding::kCp437},
+      {"CP437", GlyphEncoding::kCp437},
+      {"cp437", GlyphEncoding::kCp437},
+      {"IBM-437", GlyphEncoding::kCp437},
+      {"UTF-8", GlyphEncoding::kUtf8},
+      {"ANSI_X3.4-1968", GlyphEncoding::kUtf8},
+      {"ISO-8859-1", GlyphEncoding::kUtf8},
+      {"CP850", GlyphEncoding::kUtf8},
+      {"IBM4370", GlyphEncoding::kUtf8},
+      {"", GlyphEncoding::kUtf8},
+      {"CP437CP437CP437CP437", GlyphEncoding::kUtf8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GlyphEncodingForCodeset(c.codeset), c.expected) << c.codeset;
+  }
+}
+
+}  // namespace
+}  // namespace diz

@@ -1,0 +1,191 @@
+#include "output/progress_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/run.h"
+#include "fake_env.h"
+#include "output/percentage.h"
+#include "platform/failure.h"
+
+namespace diz {
+namespace {
+
+std::string Repeat(const std::string& text, int count) {
+  std::string out;
+  for (int k = 0; k < count; ++k) out += text;
+  return out;
+}
+
+// The box as the terminal must receive it, glyph by glyph in the order drawn.
+std::string ExpectedBox(const std::string& topLeft, const std::string& topRight,
+                        const std::string& bar, const std::string& bottomLeft,
+                        const std::string& line, const std::string& bottomRight) {
+  return "\x1b[2J\x1b[H"
+         "\x1b[34m" +
+         topLeft + " " + "\x1b[31m diz10ova -- Top 10 Cps Bulletin Generator " + "\x1b[34m " +
+         topRight + "\r\n" + bar + "\x1b[37m Percentage Done :" + "\x1b[34m" +
+         std::string(27, ' ') + bar + "\r\n" + bottomLeft + Repeat(line, 45) + bottomRight + "\r\n";
+}
+
+TEST(ProgressScreen, DrawsTheBoxInEitherEncoding) {
+  struct Case {
+    GlyphEncoding encoding;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {GlyphEncoding::kCp437, ExpectedBox("\xD6", "\xB7", "\xB3", "\xD3", "\xC4", "\xBD")},
+      {GlyphEncoding::kUtf8,
+       ExpectedBox("\u2553", "\u2556", "\u2502", "\u2559", "\u2500", "\u255C")},
+  };
+  for (const Case& c : cases) {
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    ProgressScreen screen;
+    screen.DrawBox(env, c.encoding);
+    EXPECT_EQ(env.standardError, c.expected);
+    EXPECT_EQ(env.standardOutput, "");
+  }
+}
+
+TEST(ProgressScreen, WritesEachPercentageInCyanAfterTheLabel) {
+  FakeEnv env;
+  env.standardErrorIsTerminal = true;
+  ProgressScreen screen;
+  screen.DrawBox(env, GlyphEncoding::kUtf8);
+  env.standardError.clear();
+  for (std::int64_t i = 1; i <= 3; ++i) screen.ShowProgress(i, 3);
+  EXPECT_EQ(env.standardError,
+            "\x1b[36m\x1b[2;21H33\r\n"
+            "\x1b[2;21H67\r\n"
+            "\x1b[2;21H100\r\n");
+}
+
+// Runs the screen over a whole log of n records and checks that it wrote exactly when the
+// number changed, and that number: the screen is the same as if every record rewrote it.
+void ExpectUpdatesOnlyOnChange(std::int64_t n) {
+  FakeEnv env;
+  env.standardErrorIsTerminal = true;
+  ProgressScreen screen;
+  screen.DrawBox(env, GlyphEncoding::kUtf8);
+  int updates = 0;
+  int previous = -1;
+  for (std::int64_t i = 1; i <= n; ++i) {
+    const std::size_t before = env.standardError.size();
+    screen.ShowProgress(i, n);
+    const std::string written = env.standardError.substr(before);
+    const int percentage = Percentage(i, n);
+    if (percentage == previous) {
+      ASSERT_EQ(written, "") << "i " << i << " n " << n;
+      continue;
+    }
+    const std::string colour = updates == 0 ? "\x1b[36m" : "";
+    ASSERT_EQ(written, colour + "\x1b[2;21H" + std::to_string(percentage) + "\r\n")
+        << "i " << i << " n " << n;
+    previous = percentage;
+    ++updates;
+  }
+  EXPECT_EQ(previous, 100);
+  EXPECT_LE(updates, 101);
+}
+
+TEST(ProgressScreen, UpdatesOnlyWhenTheNumberChanges) {
+  for (const std::int64_t n : {1, 2, 7, 8, 199, 200, 201, 1000, 65537, 1000003}) {
+    ExpectUpdatesOnlyOnChange(n);
+  }
+}
+
+TEST(ProgressScreen, DrawsNothingWithoutATerminal) {
+  FakeEnv env;
+  ProgressScreen screen;
+  screen.DrawBox(env);
+  for (std::int64_t i = 1; i <= 8; ++i) screen.ShowProgress(i, 8);
+  EXPECT_THROW(ExitProgram(env, 0), ExitCalled);
+  EXPECT_EQ(env.standardError, "");
+  EXPECT_EQ(env.standardOutput, "");
+}
+
+TEST(ProgressScreen, LeavesDefaultColourAndCursorBelowTheBoxAtTheEnd) {
+  const std::string kLeave = "\x1b[39m\x1b[4;1H";
+  {
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    ProgressScreen screen;
+    screen.DrawBox(env, GlyphEncoding::kUtf8);
+    screen.ShowProgress(1, 2);
+    env.standardError.clear();
+    try {
+      ExitProgram(env, 0);
+    } catch (const ExitCalled& exit) {
+      EXPECT_EQ(exit.code, 0);
+    }
+    EXPECT_EQ(env.standardError, kLeave);
+  }
+  {
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    ProgressScreen screen;
+    screen.DrawBox(env, GlyphEncoding::kUtf8);
+    env.standardError.clear();
+    try {
+      RuntimeError(env, 3, "create", FileLabel::Path("NO/TOP.BBS"));
+    } catch (const ExitCalled& exit) {
+      EXPECT_EQ(exit.code, 3);
+    }
+    EXPECT_EQ(env.standardError, kLeave);
+    EXPECT_EQ(env.standardOutput.rfind("Runtime error 003 at ", 0), 0u);
+  }
+  {
+    // A screen that is gone leaves nothing behind to be called at the end.
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    {
+      ProgressScreen screen;
+      screen.DrawBox(env, GlyphEncoding::kUtf8);
+    }
+    env.standardError.clear();
+    EXPECT_THROW(ExitProgram(env, 0), ExitCalled);
+    EXPECT_EQ(env.standardError, "");
+  }
+}
+
+// A whole run over an eight-record log; returns the exit code.
+int RunEightRecords(FakeEnv& env) {
+  env.files["diz10ova.CNF"] = "XFER.LOG\r\nTOP.BBS\r\n";
+  std::string log;
+  for (int k = 1; k <= 8; ++k)
+    log += "A,User" + std::to_string(k) + ",D,T,F.ZIP,P,G,9" + std::to_string(k) + "0\r\n";
+  env.files["XFER.LOG"] = log;
+  auto state = std::make_unique<RunState>();
+  try {
+    Run(env, *state);
+  } catch (const ExitCalled& exit) {
+    return exit.code;
+  }
+  ADD_FAILURE() << "the run returned without exiting";
+  return -1;
+}
+
+TEST(ProgressScreen, ATerminalThatFailsChangesNothingElse) {
+  FakeEnv plain;
+  ASSERT_EQ(RunEightRecords(plain), 0);
+  ASSERT_NE(plain.files["TOP.BBS"], "");
+  // Failing on the box itself, and on the first percentage after the box went out.
+  for (const int goodWrites : {0, 1}) {
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    env.FailOn("write", "", 5, goodWrites);
+    EXPECT_EQ(RunEightRecords(env), 0) << goodWrites;
+    EXPECT_EQ(env.files["TOP.BBS"], plain.files["TOP.BBS"]) << goodWrites;
+    EXPECT_EQ(env.standardOutput, "") << goodWrites;
+    const bool boxShown = env.standardError.rfind("\x1b[2J", 0) == 0;
+    EXPECT_EQ(boxShown, goodWrites == 1);
+    EXPECT_EQ(env.standardError.find("\x1b[2;21H"), std::string::npos) << goodWrites;
+  }
+}
+
+}  // namespace
+}  // namespace diz
