@@ -3,6 +3,7 @@
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
 #include "output/bulletin.h"
+#include "output/progress_screen.h"
 #include "platform/failure.h"
 #include "platform/output_file.h"
 
@@ -14,10 +15,13 @@ void Run(Env& env, RunState& state) {
   TransferLog log(env, state.logBuffer, sizeof state.logBuffer);
   state.n = log.CountLines(state.config.logPath);
 
+  state.screen.DrawBox(env);
+
   log.Reopen();
 
   for (state.i = 1; state.i <= state.n; ++state.i) {
     const bool complete = ReadRecord(log.file(), state.record);
+    state.screen.ShowProgress(state.i, state.n);
     state.table.Offer(state.record);
     // The physical end of the log ends the record pass, whatever the line count said.
     if (!complete) break;

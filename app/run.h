@@ -7,6 +7,7 @@
 
 #include "app/config.h"
 #include "log/log_record.h"
+#include "output/progress_screen.h"
 #include "platform/env.h"
 #include "rank/top_table.h"
 
@@ -23,6 +24,7 @@ struct RunState {
   std::int64_t i = 0;  // record number, 1 to n during the record pass
   LogRecord record;
   TopTable table;
+  ProgressScreen screen;
   unsigned char logBuffer[kLogBufferSize];
   unsigned char bulletinBuffer[kBulletinBufferSize];
 };
