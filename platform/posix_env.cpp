@@ -33,6 +33,18 @@ int Translate(int code, FileOperation operation, const char* path = nullptr) {
   return ErrorNumberFromErrno(code, operation, missing);
 }
 
+// A file the program opens must never take the number of a standard stream that was closed
+// when it started: reading "standard input" would then read that file, and a failure message
+// meant for standard output would end up in it.
+int AwayFromStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return moved;
+}
+
 // Waits until a non-blocking descriptor someone handed us is ready, instead of failing on it.
 bool WaitReady(Handle handle, short events) {
   struct pollfd entry = {static_cast<int>(handle), events, 0};
@@ -57,6 +69,7 @@ class PosixEnv final : public Env {
     do {
       fd = open(path, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    fd = AwayFromStandardStreams(fd);
     if (fd < 0) return Translate(errno, FileOperation::kOpen, path);
     struct stat info;
     if (fstat(fd, &info) != 0) {
@@ -77,6 +90,7 @@ class PosixEnv final : public Env {
     do {
       fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
+    fd = AwayFromStandardStreams(fd);
     if (fd < 0) return Translate(errno, FileOperation::kCreate, path);
     *handle = fd;
     return 0;
@@ -87,7 +101,7 @@ class PosixEnv final : public Env {
     *place = directory;
     int fd = -1;
 #ifdef O_TMPFILE
-    fd = open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd = AwayFromStandardStreams(open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
       return Translate(errno, FileOperation::kCreate, directory);
     }
@@ -105,6 +119,8 @@ class PosixEnv final : public Env {
         close(fd);
         return Translate(error, FileOperation::kCreate, name);
       }
+      fd = AwayFromStandardStreams(fd);
+      if (fd < 0) return Translate(errno, FileOperation::kCreate);
     }
     *handle = fd;
     return 0;

@@ -1,15 +1,8 @@
 #include "platform/error_number.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <string>
-
-#include "platform/env.h"
-#include "tool_runner.h"
 
 namespace diz {
 namespace {
@@ -86,42 +79,6 @@ TEST(ErrorNumberFromErrno, NeverGivesZeroOrMoreThan255) {
       EXPECT_LT(number, 256) << "errno " << code;  // it is the exit code
     }
   }
-}
-
-// The system's own failures, as the file layer reports them.
-TEST(SystemEnv, ReportsPathFailuresWithTheRightNumber) {
-  ToolSandbox box;
-  box.WriteFile("XFER.LOG", "A\r\n");
-  box.MakeDirectory("LOGS");
-  struct Case {
-    std::string path;
-    int open;
-    int create;
-  };
-  const Case cases[] = {
-      {box.PathOf("MISSING.LOG"), 2, 0},
-      {box.PathOf("nodir/XFER.LOG"), 3, 3},
-      {box.PathOf("nodir/deeper/XFER.LOG"), 3, 3},
-      {box.PathOf("XFER.LOG/x"), 3, 3},
-      {box.PathOf("LOGS"), 5, 5},
-      {"/" + std::string(5000, 'a'), 3, 3},
-  };
-  Env& env = SystemEnv();
-  for (const Case& c : cases) {
-    Handle handle = -1;
-    EXPECT_EQ(env.OpenForReading(c.path.c_str(), &handle), c.open) << c.path;
-    if (c.open == 0) env.Close(handle);
-    EXPECT_EQ(env.CreateForWriting(c.path.c_str(), &handle), c.create) << c.path;
-    if (c.create == 0) env.Close(handle);
-  }
-}
-
-TEST(SystemEnv, AFullDiskGives101) {
-  Env& env = SystemEnv();
-  Handle handle = -1;
-  ASSERT_EQ(env.CreateForWriting("/dev/full", &handle), 0);
-  EXPECT_EQ(env.Write(handle, "0123456789", 10), 101);
-  env.Close(handle);
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "log/transfer_log.h"
+#include "platform/env.h"
+#include "tool_runner.h"
+
+namespace diz {
+namespace {
+
+// The system's own failures, as the file layer reports them.
+TEST(SystemEnv, ReportsPathFailuresWithTheRightNumber) {
+  ToolSandbox box;
+  box.WriteFile("XFER.LOG", "A\r\n");
+  box.MakeDirectory("LOGS");
+  struct Case {
+    std::string path;
+    int open;
+    int create;
+  };
+  const Case cases[] = {
+      {box.PathOf("MISSING.LOG"), 2, 0},
+      {box.PathOf("nodir/XFER.LOG"), 3, 3},
+      {box.PathOf("nodir/deeper/XFER.LOG"), 3, 3},
+      {box.PathOf("XFER.LOG/x"), 3, 3},
+      {box.PathOf("LOGS"), 5, 5},
+      {"/" + std::string(5000, 'a'), 3, 3},
+  };
+  Env& env = SystemEnv();
+  for (const Case& c : cases) {
+    Handle handle = -1;
+    EXPECT_EQ(env.OpenForReading(c.path.c_str(), &handle), c.open) << c.path;
+    if (c.open == 0) env.Close(handle);
+    EXPECT_EQ(env.CreateForWriting(c.path.c_str(), &handle), c.create) << c.path;
+    if (c.create == 0) env.Close(handle);
+  }
+}
+
+TEST(SystemEnv, AFullDiskGives101) {
+  Env& env = SystemEnv();
+  Handle handle = -1;
+  ASSERT_EQ(env.CreateForWriting("/dev/full", &handle), 0);
+  EXPECT_EQ(env.Write(handle, "0123456789", 10), 101);
+  env.Close(handle);
+}
+
+// Runs `body` with standard input closed, as `diz10ova <&-` would start.
+template <typename Body>
+void WithStandardInputClosed(Body body) {
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  close(STDIN_FILENO);
+  body();
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+}
+
+TEST(SystemEnv, FilesItOpensNeverTakeAClosedStandardStreamsPlace) {
+  ToolSandbox box;
+  box.WriteFile("XFER.LOG", "A\r\n");
+  Env& env = SystemEnv();
+  WithStandardInputClosed([&] {
+    Handle handle = -1;
+    const char* place = "";
+    ASSERT_EQ(env.CreateTemporary(&handle, &place), 0);
+    EXPECT_GT(handle, 2);
+    env.Close(handle);
+    ASSERT_EQ(env.OpenForReading(box.PathOf("XFER.LOG").c_str(), &handle), 0);
+    EXPECT_GT(handle, 2);
+    env.Close(handle);
+    ASSERT_EQ(env.CreateForWriting(box.PathOf("TOP.BBS").c_str(), &handle), 0);
+    EXPECT_GT(handle, 2);
+    env.Close(handle);
+    char byte;
+    std::size_t count = 0;
+    EXPECT_EQ(env.Read(env.StandardStream(Stream::kInput), &byte, 1, &count), 6);
+  });
+}
+
+TEST(SystemEnvDeathTest, AClosedStandardInputIsAnInvalidHandleNotAnEmptyLog) {
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);  // so that the message can be matched
+        close(STDIN_FILENO);
+        unsigned char buffer[64];
+        TransferLog log(SystemEnv(), buffer, sizeof buffer);
+        log.CountLines("");
+        log.Reopen();
+      },
+      testing::ExitedWithCode(6), "^Runtime error 006 at read standard input\\.\r\n$");
+}
+
+}  // namespace
+}  // namespace diz
