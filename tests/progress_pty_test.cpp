@@ -1,0 +1,316 @@
+// The built tool on a real pseudo-terminal: what a sysop sees on the console, read back through
+// a small terminal model that understands just the control sequences the tool may send.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace diz {
+namespace {
+
+struct TerminalRun {
+  int exitCode = -1;
+  std::string terminal;  // every byte the terminal received
+  std::string standardOutput;
+};
+
+// Runs the tool in `box` with standard error on a pseudo-terminal. Standard output goes to the
+// same terminal, or, with `outputToFile`, into a file whose bytes are returned apart.
+TerminalRun RunOnTerminal(const ToolSandbox& box, bool outputToFile) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const std::string name = ptsname(master);
+  const int slave = open(name.c_str(), O_RDWR | O_NOCTTY);
+  if (slave < 0) throw std::runtime_error("cannot open " + name);
+  // The bytes arrive as the tool wrote them, without the line discipline's CR LF for LF.
+  termios settings;
+  tcgetattr(slave, &settings);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(slave, TCSANOW, &settings);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  const std::string outputPath = box.PathOf("stdout.bin");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    if (chdir(box.dir().c_str()) != 0) _exit(127);
+    const int input = open("/dev/null", O_RDONLY);
+    const int output =
+        outputToFile ? open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : slave;
+    if (input < 0 || output < 0) _exit(126);
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    char* const environment[] = {const_cast<char*>("LC_ALL=C"), nullptr};
+    execle(DIZ10OVA_EXE, "diz10ova", static_cast<char*>(nullptr), environment);
+    _exit(124);
+  }
+
+  // The slave stays open here too, so the master never reports a hang-up: it is read until
+  // the tool has ended and then drained.
+  TerminalRun result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    pollfd entry = {master, POLLIN, 0};
+    poll(&entry, 1, 20);
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(master, chunk, sizeof chunk)) > 0) {
+      result.terminal.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (ended) break;
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended && std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ended = true;
+    }
+  }
+  close(slave);
+  close(master);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (outputToFile) result.standardOutput = box.ReadFile("stdout.bin");
+  return result;
+}
+
+// An 80 by 24 terminal that knows the sequences the tool may send: erase display, cursor
+// position, foreground colours and the default foreground, CR and LF. Anything else it
+// counts as a fault.
+class TerminalModel {
+ public:
+  static constexpr int kDefault = 39;
+
+  explicit TerminalModel(const std::string& bytes) {
+    Clear();
+    for (std::size_t k = 0; k < bytes.size();) k = Step(bytes, k);
+  }
+
+  // Row `row` (1-based) with its trailing spaces cut.
+  std::string Row(int row) const {
+    std::string text;
+    for (const Cell& cell : cells_[row - 1]) text += cell.glyph;
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  int ColourAt(int column, int row) const { return cells_[row - 1][column - 1].colour; }
+
+  int cursorColumn = 1;
+  int cursorRow = 1;
+  int colour = kDefault;
+  std::vector<std::string> faults;
+
+ private:
+  struct Cell {
+    std::string glyph = " ";
+    int colour = kDefault;
+  };
+
+  void Clear() {
+    for (auto& line : cells_) {
+      for (Cell& cell : line) cell = Cell();
+    }
+  }
+
+  std::size_t Step(const std::string& bytes, std::size_t k) {
+    const auto byte = static_cast<unsigned char>(bytes[k]);
+    if (byte == '\r') {
+      cursorColumn = 1;
+      return k + 1;
+    }
+    if (byte == '\n') {
+      ++cursorRow;
+      return k + 1;
+    }
+    if (byte == 0x1b) return Sequence(bytes, k);
+    if (byte < 0x20 || byte == 0x7f) {
+      faults.push_back("control byte " + std::to_string(byte));
+      return k + 1;
+    }
+    const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    if (cursorRow >= 1 && cursorRow <= 24 && cursorColumn >= 1 && cursorColumn <= 80) {
+      cells_[cursorRow - 1][cursorColumn - 1] = {bytes.substr(k, length), colour};
+    } else {
+      faults.push_back("write outside the screen");
+    }
+    ++cursorColumn;
+    return k + length;
+  }
+
+  std::size_t Sequence(const std::string& bytes, std::size_t k) {
+    std::size_t end = k + 1;
+    if (end >= bytes.size() || bytes[end] != '[') {
+      faults.push_back("escape without [");
+      return end;
+    }
+    std::vector<int> numbers(1, -1);
+    for (++end; end < bytes.size(); ++end) {
+      const char c = bytes[end];
+      if (c >= '0' && c <= '9') {
+        numbers.back() = (numbers.back() < 0 ? 0 : numbers.back() * 10) + (c - '0');
+      } else if (c == ';') {
+        numbers.push_back(-1);
+      } else {
+        break;
+      }
+    }
+    if (end == bytes.size()) {
+      faults.push_back("unfinished sequence");
+      return end;
+    }
+    const char final = bytes[end];
+    if (final == 'J' && numbers.size() == 1 && numbers[0] == 2) {
+      Clear();
+    } else if (final == 'H' && numbers.size() <= 2) {
+      cursorRow = numbers[0] < 0 ? 1 : numbers[0];
+      cursorColumn = numbers.size() < 2 || numbers[1] < 0 ? 1 : numbers[1];
+    } else if (final == 'm' && numbers.size() == 1 &&
+               ((numbers[0] >= 30 && numbers[0] <= 37) || numbers[0] == kDefault ||
+                (numbers[0] >= 90 && numbers[0] <= 97))) {
+      colour = numbers[0];
+    } else {
+      faults.push_back("unexpected sequence " + bytes.substr(k, end + 1 - k));
+    }
+    return end + 1;
+  }
+
+  Cell cells_[24][80];
+};
+
+std::string Repeat(const std::string& text, int count) {
+  std::string out;
+  for (int k = 0; k < count; ++k) out += text;
+  return out;
+}
+
+const std::string kTopLine = "╓  diz10ova -- Top 10 Cps Bulletin Generator  ╖";
+const std::string kBottomLine = "╙" + Repeat("─", 45) + "╜";
+
+// The middle row with `percentage` after the label.
+std::string MiddleLine(const std::string& percentage) {
+  return "│ Percentage Done : " + percentage + std::string(26 - percentage.size(), ' ') + "│";
+}
+
+// The numbers written at the percentage's place, in order.
+std::vector<int> PercentagesShown(const std::string& terminal) {
+  const std::string place = "\x1b[2;21H";
+  std::vector<int> shown;
+  for (std::size_t at = terminal.find(place); at != std::string::npos;
+       at = terminal.find(place, at + 1)) {
+    shown.push_back(std::atoi(terminal.c_str() + at + place.size()));
+  }
+  return shown;
+}
+
+std::string Log(int records) {
+  std::string log;
+  for (int k = 1; k <= records; ++k) {
+    log += "A,User" + std::to_string(k) + ",01-02-24,10:0" + std::to_string(k % 10) +
+           ",FILE.ZIP,Z,G," + std::to_string(900 + k) + "\r\n";
+  }
+  return log;
+}
+
+TEST(ProgressOnTerminal, DrawsTheBoxAndEveryPercentageAndLeavesThemBelowThePrompt) {
+  struct Case {
+    int records;
+    std::vector<int> shown;
+    std::string last;
+  };
+  const Case cases[] = {
+      {8, {12, 25, 38, 50, 62, 75, 88, 100}, "100"},
+      {1, {100}, "100"},
+      {0, {}, ""},
+  };
+  for (const Case& c : cases) {
+    ToolSandbox box;
+    box.WriteConfig("XFER.LOG", "TOP.BBS");
+    box.WriteFile("XFER.LOG", Log(c.records));
+    const TerminalRun run = RunOnTerminal(box, false);
+    EXPECT_EQ(run.exitCode, 0) << c.records;
+    EXPECT_EQ(PercentagesShown(run.terminal), c.shown) << c.records;
+
+    const TerminalModel screen(run.terminal);
+    EXPECT_EQ(screen.faults, std::vector<std::string>()) << c.records;
+    EXPECT_EQ(screen.Row(1), kTopLine) << c.records;
+    EXPECT_EQ(screen.Row(2), MiddleLine(c.last)) << c.records;
+    EXPECT_EQ(screen.Row(3), kBottomLine) << c.records;
+    EXPECT_EQ(screen.Row(4), "") << c.records;
+    EXPECT_EQ(screen.cursorColumn, 1);
+    EXPECT_EQ(screen.cursorRow, 4);
+    EXPECT_EQ(screen.colour, TerminalModel::kDefault);
+
+    EXPECT_EQ(screen.ColourAt(1, 1), 34);   // the frame, blue
+    EXPECT_EQ(screen.ColourAt(3, 1), 31);   // the title, red
+    EXPECT_EQ(screen.ColourAt(2, 2), 37);   // the label, light grey
+    EXPECT_EQ(screen.ColourAt(47, 2), 34);  // the frame again
+    if (!c.last.empty()) {
+      EXPECT_EQ(screen.ColourAt(21, 2), 36);  // the number, cyan
+    }
+    EXPECT_TRUE(box.Exists("TOP.BBS"));
+  }
+}
+
+TEST(ProgressOnTerminal, LeavesTheBulletinOnStandardOutputUntouched) {
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "");
+  box.WriteFile("XFER.LOG", Log(8));
+  const ToolResult plain = box.Run();
+  ASSERT_EQ(plain.exitCode, 0);
+  ASSERT_NE(plain.standardOutput, "");
+
+  const TerminalRun run = RunOnTerminal(box, true);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardOutput, plain.standardOutput);
+  EXPECT_EQ(TerminalModel(run.terminal).Row(1), kTopLine);
+}
+
+TEST(ProgressOnTerminal, PrintsARuntimeErrorBelowTheBox) {
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "NO/TOP.BBS");
+  box.WriteFile("XFER.LOG", Log(8));
+  const TerminalRun run = RunOnTerminal(box, false);
+  EXPECT_EQ(run.exitCode, 3);
+  const TerminalModel screen(run.terminal);
+  EXPECT_EQ(screen.faults, std::vector<std::string>());
+  EXPECT_EQ(screen.Row(1), kTopLine);
+  EXPECT_EQ(screen.Row(2), MiddleLine("100"));
+  EXPECT_EQ(screen.Row(3), kBottomLine);
+  EXPECT_EQ(screen.Row(4).rfind("Runtime error 003 at ", 0), 0u) << screen.Row(4);
+  EXPECT_EQ(screen.ColourAt(1, 4), TerminalModel::kDefault);
+  EXPECT_EQ(screen.cursorRow, 5);
+}
+
+TEST(ProgressOnTerminal, WritesNothingToStandardErrorWithoutATerminal) {
+  struct Case {
+    std::string bulletinPath;
+    int exitCode;
+  };
+  const Case cases[] = {{"TOP.BBS", 0}, {"", 0}, {"NO/TOP.BBS", 3}};
+  for (const Case& c : cases) {
+    ToolSandbox box;
+    box.WriteConfig("XFER.LOG", c.bulletinPath);
+    box.WriteFile("XFER.LOG", Log(8));
+    const ToolResult result = box.Run();
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.bulletinPath;
+    EXPECT_EQ(result.standardError, "") << c.bulletinPath;
+    EXPECT_EQ(result.standardOutput.find('\x1b'), std::string::npos) << c.bulletinPath;
+  }
+}
+
+}  // namespace
+}  // namespace diz
