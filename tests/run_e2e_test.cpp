@@ -150,11 +150,16 @@ TEST(Run, ALogOnStandardInputNeedsItsTemporaryFile) {
               "Runtime error 003 at create temporary file in \"" + place + "\".\r\n");
     EXPECT_FALSE(box.Exists("TOP.BBS"));
   }
+  // A log read by its path is opened twice and needs no copy.
+  box.WriteFile("XFER.LOG", Record("Sam", "950") + "\r\n");
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  TemporaryDirectory tmp(box.PathOf("missing"));
+  EXPECT_EQ(box.Run().exitCode, 0);
 }
 
-// A log that makes the two passes matter: its fastest record stands on a last line without
-// CR LF, a line holds a 0x1A, and the bytes after the 0x1A that ends the line count are never
-// read as records.
+// A log that makes the two passes matter: the line count stops at a 0x1A inside a line, which
+// the record pass then reads whole, bytes after the 0x1A included; the lines after it are never
+// read as records, not even the fastest one.
 std::string TrickyLog() {
   std::string log;
   for (int k = 1; k <= 12; ++k) {
