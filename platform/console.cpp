@@ -78,6 +78,14 @@ GlyphEncoding LocaleGlyphEncoding() {
 
 void Console::Attach(Env& env) {
   if (!env.IsTerminal(env.StandardStream(Stream::kError))) return;
+#ifdef _WIN32
+  // A Windows console reads control sequences only when asked to.
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(console, &mode)) {
+    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+#endif
   Attach(env, LocaleGlyphEncoding());
 }
 
