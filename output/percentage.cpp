@@ -98,6 +98,9 @@ int Nearest(Extended value) {
 }  // namespace
 
 int Percentage(std::int64_t i, std::int64_t n) {
+  // Outside 1 <= i <= n the long division would never find a first bit.
+  if (i <= 0) return 0;
+  if (i >= n) return 100;
   return Nearest(
       TimesHundred(Quotient(static_cast<std::uint64_t>(i), static_cast<std::uint64_t>(n))));
 }
