@@ -42,10 +42,9 @@ Extended Round(Extended value, bool half, bool sticky) {
   return value;
 }
 
-// i / n for 1 <= i <= n, by long division one bit at a time: the remainder stays below n, so
+// i / n for 1 <= i < n, by long division one bit at a time: the remainder stays below n, so
 // doubling it never overflows.
 Extended Quotient(std::uint64_t i, std::uint64_t n) {
-  if (i == n) return {kTopBit, 63};
   std::uint64_t remainder = i;
   int scale = 0;
   std::uint64_t quotient = 0;
