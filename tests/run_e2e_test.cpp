@@ -176,7 +176,10 @@ TEST(Run, ReadsTheLogOnStandardInputLikeAFile) {
   const std::string logs[] = {
       TrickyLog(),
       Record("Al", "100") + "\r\n" + Record("Bo", "200"),  // last line without CR LF counts
-      "", std::string(300000, 'x') + "\r\n" + Record("Al", "42") + "\r\n",  // beyond one buffer
+      "",
+      std::string(300000, 'x') + "\r\n" + Record("Al", "42") + "\r\n",  // beyond one buffer
+      // The line count stops at the 0x1A; the record it stands in runs on past the first buffer.
+      "A,Big\x1A" + std::string(300000, 'x') + ",D,T,F,P,G,1000\r\n",
   };
   for (const std::string& log : logs) {
     ToolSandbox box;
