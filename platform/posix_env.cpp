@@ -39,7 +39,8 @@ int Translate(int code, FileOperation operation, const char* path = nullptr) {
 int AwayFromStandardStreams(int fd) {
   if (fd < 0 || fd > STDERR_FILENO) return fd;
   const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  const int error = errno;
+  // EINVAL means no number above the standard streams is allowed at all: out of descriptors.
+  const int error = moved < 0 && errno == EINVAL ? EMFILE : errno;
   close(fd);
   errno = error;
   return moved;

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -45,6 +46,30 @@ TEST(SystemEnv, AFullDiskGives101) {
   ASSERT_EQ(env.CreateForWriting("/dev/full", &handle), 0);
   EXPECT_EQ(env.Write(handle, "0123456789", 10), 101);
   env.Close(handle);
+}
+
+// Opens a file and a temporary file with room for no descriptor beyond the standard streams,
+// and exits with the error number both gave.
+[[noreturn]] void OpenWithNoDescriptorLeft(const std::string& path, bool closeInput) {
+  if (closeInput) close(STDIN_FILENO);  // a closed stream's number must not be taken either
+  const rlimit limit = {3, 3};
+  setrlimit(RLIMIT_NOFILE, &limit);
+  Env& env = SystemEnv();
+  Handle handle = -1;
+  const char* place = "";
+  const int open = env.OpenForReading(path.c_str(), &handle);
+  const int temporary = env.CreateTemporary(&handle, &place);
+  _exit(open == temporary ? open : 99);
+}
+
+TEST(SystemEnvDeathTest, RunningOutOfDescriptorsGivesTooManyOpenFiles) {
+  ToolSandbox box;
+  box.WriteFile("XFER.LOG", "A\r\n");
+  for (const bool closeInput : {false, true}) {
+    EXPECT_EXIT(OpenWithNoDescriptorLeft(box.PathOf("XFER.LOG"), closeInput),
+                testing::ExitedWithCode(4), "")
+        << "standard input closed: " << closeInput;
+  }
 }
 
 // Runs `body` with standard input closed, as `diz10ova <&-` would start.
