@@ -1,0 +1,184 @@
+#include "output/bulletin.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "fake_env.h"
+#include "platform/output_file.h"
+#include "rank/top_table.h"
+#include "top10_fixture.h"
+
+namespace diz {
+namespace {
+
+// A whole run over the fixture log in a FakeEnv, writing the bulletin to `bulletinPath`.
+int RunOnFixture(FakeEnv& env, const std::string& bulletinPath) {
+  env.files["diz10ova.CNF"] = "XFER.LOG\r\n" + bulletinPath + "\r\n";
+  env.files["XFER.LOG"] = ReadTop10Fixture("XFER.LOG");
+  auto state = std::make_unique<RunState>();
+  try {
+    Run(env, *state);
+  } catch (const ExitCalled& exit) {
+    return exit.code;
+  }
+  ADD_FAILURE() << "the run returned without exiting";
+  return -1;
+}
+
+TEST(BulletinRun, WritesTheFixtureBulletinToAFileOrStandardOutput) {
+  const std::string golden = ReadTop10Fixture("TOP10.BBS");
+  {
+    FakeEnv env;
+    EXPECT_EQ(RunOnFixture(env, "TOP.BBS"), 0);
+    EXPECT_EQ(env.files["TOP.BBS"], golden);
+    EXPECT_EQ(env.standardOutput, "");
+  }
+  {
+    FakeEnv env;
+    EXPECT_EQ(RunOnFixture(env, ""), 0);
+    EXPECT_EQ(env.standardOutput, golden);
+  }
+}
+
+TEST(BulletinRun, AFailedCreateWriteOrCloseEndsTheRunWithItsNumber) {
+  const std::string golden = ReadTop10Fixture("TOP10.BBS");
+  struct FailureCase {
+    const char* operation;
+    const char* bulletinPath;
+    int number;
+    const char* message;
+    bool created;
+    std::string kept;  // the bulletin's bytes when the run ends
+  };
+  const FailureCase cases[] = {
+      {"create", "TOP.BBS", 3, "Runtime error 003 at create \"TOP.BBS\".\r\n", false, ""},
+      {"create", "TOP.BBS", 5, "Runtime error 005 at create \"TOP.BBS\".\r\n", false, ""},
+      {"create", "TOP.BBS", 150, "Runtime error 150 at create \"TOP.BBS\".\r\n", false, ""},
+      // The bulletin fits the buffer, so it is handed over only by the close.
+      {"write", "TOP.BBS", 101, "Runtime error 101 at write \"TOP.BBS\".\r\n", true, ""},
+      {"write", "TOP.BBS", 152, "Runtime error 152 at write \"TOP.BBS\".\r\n", true, ""},
+      {"close", "TOP.BBS", 101, "Runtime error 101 at close \"TOP.BBS\".\r\n", true, golden},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.number));
+    FakeEnv env;
+    env.FailOn(c.operation, c.bulletinPath, c.number);
+    EXPECT_EQ(RunOnFixture(env, c.bulletinPath), c.number);
+    EXPECT_EQ(env.standardOutput, c.message);
+    ASSERT_EQ(env.files.count(c.bulletinPath), c.created ? 1u : 0u);
+    if (c.created) {
+      EXPECT_EQ(env.files[c.bulletinPath], c.kept);
+    }
+  }
+}
+
+TEST(BulletinRun, AFullDiskGives101AndKeepsWhatFitted) {
+  const std::string golden = ReadTop10Fixture("TOP10.BBS");
+  const std::size_t spaces[] = {0, 1, 1000, golden.size() - 1};
+  for (const std::size_t space : spaces) {
+    SCOPED_TRACE("disk space " + std::to_string(space));
+    FakeEnv env;
+    env.diskSpace = space;
+    EXPECT_EQ(RunOnFixture(env, "TOP.BBS"), 101);
+    EXPECT_EQ(env.files["TOP.BBS"], golden.substr(0, space));
+    EXPECT_EQ(env.standardOutput, "Runtime error 101 at write \"TOP.BBS\".\r\n");
+  }
+  FakeEnv env;
+  env.diskSpace = golden.size();
+  EXPECT_EQ(RunOnFixture(env, "TOP.BBS"), 0);
+  EXPECT_EQ(env.files["TOP.BBS"], golden);
+}
+
+TEST(BulletinRun, AFailingStandardOutputGives101) {
+  FakeEnv env;
+  env.FailOn("write", "", 101);
+  EXPECT_EQ(RunOnFixture(env, ""), 101);
+  EXPECT_EQ(env.standardOutput, "");
+}
+
+TopTable SampleTable() {
+  TopTable table;
+  LogRecord record;
+  const char* aliases[] = {"Night Owl", "Doc Ock", "Acid Burn", "ZeroCool", "Lady Byte"};
+  for (int k = 0; k < 5; ++k) {
+    record.alias.Assign(aliases[k]);
+    record.date.Assign("12-0" + std::to_string(k + 1) + "-95");
+    record.time.Assign("0" + std::to_string(k) + ":3" + std::to_string(k));
+    record.fileName.Assign("FILE" + std::to_string(k) + ".ZIP");
+    record.protocol.Assign("Zmodem");
+    record.cps = static_cast<std::int16_t>(1000 + 731 * k);
+    table.Offer(record);
+  }
+  return table;
+}
+
+std::string WriteWithBuffer(FakeEnv& env, const TopTable& table, std::size_t capacity) {
+  std::vector<unsigned char> buffer(capacity);
+  OutputFile out(env, buffer.data(), buffer.size());
+  out.Create("TOP.BBS");
+  WriteBulletin(out, table);
+  out.Close();
+  return env.files["TOP.BBS"];
+}
+
+TEST(BulletinWriter, GivesTheSameBytesWhateverTheBufferSize) {
+  const TopTable table = SampleTable();
+  FakeEnv reference_env;
+  const std::string reference = WriteWithBuffer(reference_env, table, 8192);
+  ASSERT_GT(reference.size(), 1000u);
+  for (const std::size_t capacity : {1, 2, 7, 13, 64, 256, 1000}) {
+    SCOPED_TRACE("buffer of " + std::to_string(capacity));
+    FakeEnv env;
+    EXPECT_EQ(WriteWithBuffer(env, table, capacity), reference);
+  }
+}
+
+TEST(BulletinWriter, FlushesNothingMoreAfterAFailedWrite) {
+  const TopTable table = SampleTable();
+  FakeEnv reference_env;
+  const std::string reference = WriteWithBuffer(reference_env, table, 8192);
+
+  FakeEnv env;
+  env.FailOn("write", "TOP.BBS", 101, 3);
+  int code = -1;
+  try {
+    WriteWithBuffer(env, table, 64);
+  } catch (const ExitCalled& exit) {
+    code = exit.code;
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(env.files["TOP.BBS"], reference.substr(0, 3 * 64));
+  EXPECT_EQ(env.closedHandles, 0);
+}
+
+TEST(BulletinWriter, WritesValuesByteForByte) {
+  // @-codes, a line break and bytes outside ASCII go in as they stand, unpadded and uncut.
+  const std::string alias("@X0F@CLS@\r\nA\0\xFF", 14);
+  const std::string fileName(40, 'F');
+  TopTable table;
+  LogRecord record;
+  record.alias.Assign(alias);
+  record.date.Assign(" d ");
+  record.time.Assign("");
+  record.fileName.Assign(fileName);
+  record.protocol.Assign("@POS:1@");
+  record.cps = 4799;
+  table.Offer(record);
+
+  FakeEnv env;
+  const std::string bulletin = WriteWithBuffer(env, table, 8192);
+  const std::string row1 = "@X01 |@X07@POS:5@1@X06@POS:8@" + alias + "@POS:34@@X04 d @POS:45@" +
+                           "@POS:51@@X03" + fileName + "@POS:67@@X05@POS:1@@POS:73@@X024799" +
+                           "@POS:78@@X01|\r\n";
+  const std::string row2 =
+      "@X01 |@X07@POS:5@2@X06@POS:8@@POS:34@@X04@POS:45@@POS:51@@X03@POS:67@@X05@POS:73@@X020"
+      "@POS:78@@X01|\r\n";
+  EXPECT_NE(bulletin.find(row1 + row2), std::string::npos);
+}
+
+}  // namespace
+}  // namespace diz
