@@ -51,10 +51,13 @@ TEST(SystemEnv, AFullDiskGives101) {
 // Opens a file and a temporary file with room for no descriptor beyond the standard streams,
 // and exits with the error number both gave.
 [[noreturn]] void OpenWithNoDescriptorLeft(const std::string& path, bool closeInput) {
+  Env& env = SystemEnv();
+  // A first call while descriptors are left, so that a sanitizer's checks of the call, which
+  // open files of their own, are done before there are none.
+  (void)env.IsRegularFile(STDERR_FILENO);
   if (closeInput) close(STDIN_FILENO);  // a closed stream's number must not be taken either
   const rlimit limit = {3, 3};
   setrlimit(RLIMIT_NOFILE, &limit);
-  Env& env = SystemEnv();
   Handle handle = -1;
   const char* place = "";
   const int open = env.OpenForReading(path.c_str(), &handle);
