@@ -55,7 +55,7 @@ int ErrorNumberFromErrno(int code, FileOperation operation, bool directory_missi
     if (operation == FileOperation::kCreate || directory_missing) return kPathNotFound;
     return kFileNotFound;
   }
-  const bool reading = operation == FileOperation::kRead;
+  const bool reading = operation == FileOperation::kRead || operation == FileOperation::kOpen;
   if (code == EIO) return reading ? kReadFault : kWriteFault;
   for (const Translation& t : kTranslations) {
     if (t.code == code) return t.number;

@@ -55,6 +55,8 @@ TEST(ErrorNumberFromErrno, TranslatesTheSystemsCodes) {
       {ENOMEDIUM, kOpen, false, 152},
 #endif
       {EIO, kRead, false, 161},
+      {EIO, kOpen, false, 161},
+      {EIO, kCreate, false, 160},
       {EIO, kWrite, false, 160},
       {EIO, kClose, false, 160},
       // Anything else: a read error, a write error, or access denied for open and create.
