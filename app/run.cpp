@@ -20,7 +20,7 @@ void Run(Env& env, RunState& state) {
   log.Reopen();
 
   for (state.i = 1; state.i <= state.n; ++state.i) {
-    const bool complete = ReadRecord(log.file(), state.record);
+    const bool complete = ReadRecord(log.file(), state.record, state.table.threshold());
     state.screen.ShowProgress(state.i, state.n);
     state.table.Offer(state.record);
     // The physical end of the log ends the record pass, whatever the line count said.

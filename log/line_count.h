@@ -16,6 +16,9 @@ constexpr unsigned char kEndOfText = 0x1A;
 // The 0x1A that ends the log, if any, and the bytes after it are left unread.
 std::int64_t CountLines(InputFile& log);
 
+// The same count on the portable byte scan alone, without the vector instructions.
+std::int64_t CountLinesPortable(InputFile& log);
+
 }  // namespace diz
 
 #endif  // DIZ10OVA_LOG_LINE_COUNT_H_

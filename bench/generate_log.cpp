@@ -1,0 +1,52 @@
+// Writes a generated transfer log for the benchmark.
+//
+//   diz10ova_generate_log RECORDS SEED [FILE]   (standard output without FILE)
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "log_generator.h"
+
+namespace {
+
+bool ParseCount(const char* text, std::uint64_t* value) {
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtoull(text, &end, 10);
+  return errno == 0 && end != text && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t records = 0;
+  std::uint64_t seed = 0;
+  if (argc < 3 || argc > 4 || !ParseCount(argv[1], &records) || !ParseCount(argv[2], &seed)) {
+    std::fprintf(stderr, "usage: %s RECORDS SEED [FILE]\n", argv[0]);
+    return 2;
+  }
+  std::FILE* out = argc == 4 ? std::fopen(argv[3], "wb") : stdout;
+  if (out == nullptr) {
+    std::fprintf(stderr, "%s: cannot create \"%s\": %s\n", argv[0], argv[3], std::strerror(errno));
+    return 1;
+  }
+  diz::bench::LogGenerator generator(seed);
+  std::string chunk;
+  bool written = true;
+  for (std::uint64_t k = 0; k < records && written; ++k) {
+    generator.AppendRecord(chunk);
+    if (chunk.size() >= (1 << 20)) {
+      written = std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+      chunk.clear();
+    }
+  }
+  written = written && std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+  if (!written || std::fflush(out) != 0 || (out != stdout && std::fclose(out) != 0)) {
+    std::fprintf(stderr, "%s: write failed: %s\n", argv[0], std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,121 @@
+// The two passes over a generated log held in memory, in bytes per second: the line count and
+// the record pass (with the table, as a run does it), each on the vector scan and on the
+// portable one, and the record pass that copies every field. Reading from memory leaves out
+// the kernel, so these are the passes' own speeds; bench/run.sh measures whole runs.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "log/line_count.h"
+#include "log/record_reader.h"
+#include "log_generator.h"
+#include "platform/input_file.h"
+#include "rank/top_table.h"
+
+namespace diz {
+namespace {
+
+// One file in memory, read the way the tool reads a log.
+class MemoryEnv final : public Env {
+ public:
+  explicit MemoryEnv(const std::string& bytes) : bytes_(bytes) {}
+
+  int OpenForReading(const char*, Handle* handle) override {
+    position_ = 0;
+    *handle = 3;
+    return 0;
+  }
+  int CreateForWriting(const char*, Handle*) override { return 5; }
+  int CreateTemporary(Handle*, const char**) override { return 5; }
+  Handle StandardStream(Stream) override { return 0; }
+  int Read(Handle, void* buffer, std::size_t size, std::size_t* count) override {
+    const std::size_t left = bytes_.size() - position_;
+    *count = size < left ? size : left;
+    std::memcpy(buffer, bytes_.data() + position_, *count);
+    position_ += *count;
+    return 0;
+  }
+  int Write(Handle, const void*, std::size_t) override { return 5; }
+  int Rewind(Handle) override { return 5; }
+  int Close(Handle) override { return 0; }
+  bool IsRegularFile(Handle) override { return true; }
+  bool IsTerminal(Handle) override { return false; }
+  [[noreturn]] void Exit(int) override { std::abort(); }
+
+ private:
+  const std::string& bytes_;
+  std::size_t position_ = 0;
+};
+
+const std::string& Log() {
+  static const std::string log = [] {
+    std::string bytes;
+    bench::LogGenerator generator(1);
+    for (int k = 0; k < 200000; ++k) generator.AppendRecord(bytes);
+    return bytes;
+  }();
+  return log;
+}
+
+std::vector<unsigned char>& Buffer() {
+  static std::vector<unsigned char> buffer(RunState::kLogBufferSize);
+  return buffer;
+}
+
+template <std::int64_t (*Count)(InputFile&)>
+void LineCount(benchmark::State& state) {
+  MemoryEnv env(Log());
+  InputFile file(env, Buffer().data(), Buffer().size());
+  for (auto _ : state) {
+    file.Open("LOG");
+    benchmark::DoNotOptimize(Count(file));
+    file.Close();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
+}
+
+enum class Pass { kThreshold, kThresholdPortable, kFullCopy };
+
+template <Pass kPass>
+void RecordPass(benchmark::State& state) {
+  MemoryEnv env(Log());
+  InputFile file(env, Buffer().data(), Buffer().size());
+  static LogRecord record;
+  std::int64_t records = 0;
+  for (auto _ : state) {
+    static TopTable table;
+    table = TopTable();
+    file.Open("LOG");
+    for (;;) {
+      bool complete;
+      if constexpr (kPass == Pass::kThreshold) {
+        complete = ReadRecord(file, record, table.threshold());
+      } else if constexpr (kPass == Pass::kThresholdPortable) {
+        complete = ReadRecordPortable(file, record, table.threshold());
+      } else {
+        complete = ReadRecord(file, record);
+      }
+      if (!complete) break;
+      table.Offer(record);
+      ++records;
+    }
+    file.Close();
+    benchmark::DoNotOptimize(table.rank(1).cps);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
+  state.SetItemsProcessed(records);
+}
+
+BENCHMARK(LineCount<CountLines>)->Name("LineCount/vector");
+BENCHMARK(LineCount<CountLinesPortable>)->Name("LineCount/portable");
+BENCHMARK(RecordPass<Pass::kThreshold>)->Name("RecordPass/vector");
+BENCHMARK(RecordPass<Pass::kThresholdPortable>)->Name("RecordPass/portable");
+BENCHMARK(RecordPass<Pass::kFullCopy>)->Name("RecordPass/copy-every-field");
+
+}  // namespace
+}  // namespace diz
+
+BENCHMARK_MAIN();

@@ -1,0 +1,262 @@
+// The buffered readers against the byte-at-a-time reference on generated hostile logs: every
+// mix of delimiters, 0x1A, overlong fields and CPS texts, logs that end inside a record, and
+// read and buffer sizes that put buffer ends everywhere. Set DIZ10OVA_DIFFERENTIAL_CASES and
+// DIZ10OVA_DIFFERENTIAL_SEED for a longer or a different run.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_env.h"
+#include "log/byte_scan.h"
+#include "log/line_count.h"
+#include "log/record_reader.h"
+#include "platform/input_file.h"
+#include "reference_reader.h"
+
+namespace diz {
+namespace {
+
+std::uint64_t FromEnvironment(const char* name, std::uint64_t otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' ? std::strtoull(value, nullptr, 10) : otherwise;
+}
+
+// Pieces that hostile logs are made of, in any order: delimiters, 0x1A, digits, any byte,
+// overlong fields and CPS texts, and records the table would take.
+std::string PieceLog(std::mt19937_64& random) {
+  auto below = [&random](std::uint64_t bound) { return random() % bound; };
+  std::string log;
+  const std::uint64_t pieces = below(120);
+  for (std::uint64_t k = 0; k < pieces; ++k) {
+    switch (below(16)) {
+      case 0:
+      case 1:
+        log += ',';
+        break;
+      case 2:
+        log += '\r';
+        break;
+      case 3:
+        log += '\n';
+        break;
+      case 4:
+        log += "\r\n";
+        break;
+      case 5:
+        if (below(4) == 0) log += '\x1A';
+        break;
+      case 6:
+      case 7:
+        log.append(1 + below(5), static_cast<char>('0' + below(10)));
+        break;
+      case 8:
+        log += static_cast<char>(below(256));
+        break;
+      case 9:
+        log.append(200 + below(200), static_cast<char>('a' + below(26)));  // over 255 mostly
+        break;
+      case 10:
+        log += ",";
+        log.append(90 + below(40), static_cast<char>('0' + below(10)));  // past 100 places
+        break;
+      default: {
+        log += "U,Sam,01-02-95,10:00,F.ZIP,Zmodem,1234,";
+        log += std::to_string(below(below(8) == 0 ? 10000 : 4800));
+        if (below(3) != 0) log += "\r\n";
+        break;
+      }
+    }
+  }
+  return log;
+}
+
+// Records, most of them of a common size, with the flaws a log collects: CR, LF and 0x1A
+// inside fields, overlong fields, surplus commas, CPS texts that are empty, too long, not
+// digits or past 100 places, lines ended by a bare CR; often cut off anywhere at the end.
+std::string RecordLog(std::mt19937_64& random) {
+  auto below = [&random](std::uint64_t bound) { return random() % bound; };
+  static const char kOdd[] = {'\r', '\n', '\x1A', ',', '/', ':', ' ', '\xB0', '\x80', '\x00'};
+  std::string log;
+  const std::uint64_t records = below(150);
+  for (std::uint64_t k = 0; k < records; ++k) {
+    for (int field = 0; field < 7; ++field) {
+      std::uint64_t length = below(13);
+      if (below(80) == 0) length = 250 + below(150);
+      for (std::uint64_t b = 0; b < length; ++b) {
+        char byte = static_cast<char>('A' + below(26));
+        if (below(200) == 0) byte = kOdd[below(3)];  // CR, LF or 0x1A, ordinary bytes here
+        log += byte;
+      }
+      log += ',';
+    }
+    switch (below(12)) {
+      case 0:
+        break;  // empty
+      case 1:
+        log.append(5 + below(120), static_cast<char>('0' + below(10)));
+        break;
+      case 2:
+        for (std::uint64_t b = 1 + below(4); b > 0; --b) {
+          log += below(2) == 0 ? kOdd[3 + below(std::size(kOdd) - 3)]
+                               : static_cast<char>('0' + below(10));
+        }
+        break;
+      case 3:
+        log += std::to_string(below(100)) + "," + std::to_string(below(100));
+        break;
+      default:
+        log += std::to_string(below(below(4) == 0 ? 10000 : 4800));
+        break;
+    }
+    log += below(10) == 0 ? "\r" : "\r\n";
+  }
+  if (below(3) == 0 && !log.empty()) log.resize(below(log.size()));
+  return log;
+}
+
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char byte : bytes) {
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out += static_cast<char>(byte);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
+std::string Kept(const LogRecord& record) {
+  const std::int64_t kept = record.cpsLength < LogRecord::kCpsTextCapacity
+                                ? record.cpsLength
+                                : LogRecord::kCpsTextCapacity;
+  return std::string(reinterpret_cast<const char*>(record.cpsText), static_cast<std::size_t>(kept));
+}
+
+void ExpectSameFields(const LogRecord& got, const LogRecord& want) {
+  EXPECT_EQ(got.field1.view(), want.field1.view());
+  EXPECT_EQ(got.alias.view(), want.alias.view());
+  EXPECT_EQ(got.date.view(), want.date.view());
+  EXPECT_EQ(got.time.view(), want.time.view());
+  EXPECT_EQ(got.fileName.view(), want.fileName.view());
+  EXPECT_EQ(got.protocol.view(), want.protocol.view());
+  EXPECT_EQ(got.field7.view(), want.field7.view());
+  EXPECT_EQ(Kept(got), Kept(want));
+}
+
+enum class Reader { kFullCopy, kThreshold, kThresholdPortable };
+
+// One log through one reader with one read size and buffer size, from the line count to the
+// record that the physical end cuts off.
+void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::size_t capacity,
+             std::mt19937_64& random) {
+  FakeEnv env;
+  env.files["LOG"] = bytes;
+  env.readChunk = chunk;
+  std::vector<unsigned char> buffer(capacity);
+  InputFile file(env, buffer.data(), buffer.size());
+
+  file.Open("LOG");
+  const std::int64_t n =
+      reader == Reader::kThresholdPortable ? CountLinesPortable(file) : CountLines(file);
+  ASSERT_EQ(n, ReferenceLog(bytes).CountLines());
+  file.Close();
+
+  // Every record up to the physical end, which is more than the run reads when a 0x1A stands
+  // before it.
+  file.Open("LOG");
+  ReferenceLog reference(bytes);
+  LogRecord want;
+  LogRecord got;
+  for (std::int64_t i = 1;; ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    const bool want_complete = reference.ReadRecord(want);
+    bool got_complete;
+    std::int16_t threshold = -1;
+    if (reader == Reader::kFullCopy) {
+      got_complete = ReadRecord(file, got);
+    } else {
+      const std::int16_t thresholds[] = {0, 0, 9, 950, 4799};
+      threshold = thresholds[random() % 5];
+      got_complete = reader == Reader::kThreshold ? ReadRecord(file, got, threshold)
+                                                  : ReadRecordPortable(file, got, threshold);
+    }
+    ASSERT_EQ(got_complete, want_complete);
+    EXPECT_EQ(got.cps, want.cps);
+    EXPECT_EQ(got.cpsLength, want.cpsLength);
+    if (got.cps > threshold) ExpectSameFields(got, want);
+    if (!want_complete || ::testing::Test::HasFailure()) break;
+  }
+}
+
+TEST(ReaderDifferential, BufferedReadersAgreeWithTheByteReader) {
+  const std::uint64_t cases = FromEnvironment("DIZ10OVA_DIFFERENTIAL_CASES", 1000);
+  const std::uint64_t seed = FromEnvironment("DIZ10OVA_DIFFERENTIAL_SEED", 20240601);
+  std::mt19937_64 random(seed);
+  // Small reads and buffers put buffer ends everywhere; large ones let whole records stand in
+  // the buffer, where the threshold reader takes them without the byte reader.
+  constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+  const std::size_t kChunks[] = {1, 2, 3, 7, 13, 63, 64, 65, 127, 1000, kWhole, kWhole, kWhole};
+  const std::size_t kCapacities[] = {1, 7, 64, 65, 100, 129, 256, 1000, 4096, 65536, 65536, 65536};
+  for (std::uint64_t c = 0; c < cases; ++c) {
+    const std::string bytes = c % 2 == 0 ? PieceLog(random) : RecordLog(random);
+    for (Reader reader : {Reader::kFullCopy, Reader::kThreshold, Reader::kThresholdPortable}) {
+      const std::size_t chunk = kChunks[random() % std::size(kChunks)];
+      const std::size_t capacity = kCapacities[random() % std::size(kCapacities)];
+      Compare(bytes, reader, chunk, capacity, random);
+      if (HasFailure()) {
+        ADD_FAILURE() << "case " << c << " of seed " << seed << ", reader "
+                      << static_cast<int>(reader) << ", read size " << chunk << ", buffer "
+                      << capacity << ", log \"" << Escaped(bytes) << "\"";
+        return;
+      }
+    }
+  }
+}
+
+// The vector scans against the portable ones on what the hostile logs rarely hold: CR runs long
+// enough to overflow byte-wide counters that are not summed in time, a 0x1A at every offset of
+// a block, and bytes one bit away from CR, comma and 0x1A, at every alignment.
+TEST(ByteScan, VectorPathMatchesPortablePath) {
+  std::vector<std::string> buffers;
+  buffers.emplace_back(9000, '\r');
+  for (std::size_t at = 0; at < 200; ++at) {
+    std::string crs(300, '\r');
+    crs[at] = '\x1A';
+    buffers.push_back(crs);
+  }
+  std::mt19937_64 random(7);
+  const char kAlphabet[] = {'\r',   ',',    '\x1A', '\x8D', '\xAC', '\x9A',
+                            '\x0C', '\x2C', '\x2D', '\x1B', '\x0D', 'a'};
+  for (int k = 0; k < 200; ++k) {
+    std::string bytes(random() % 1000, ' ');
+    for (char& byte : bytes) byte = kAlphabet[random() % std::size(kAlphabet)];
+    buffers.push_back(bytes);
+  }
+  for (std::size_t b = 0; b < buffers.size(); ++b) {
+    const std::string& bytes = buffers[b];
+    SCOPED_TRACE("buffer " + std::to_string(b) + ": \"" + Escaped(bytes.substr(0, 1000)) + "\"");
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = data + bytes.size();
+    for (std::size_t start = 0; start < 70 && start <= bytes.size(); ++start) {
+      const LineScan vector = ScanLines(data + start, end);
+      const LineScan portable = ScanLinesScalar(data + start, end);
+      ASSERT_EQ(vector.crs, portable.crs) << "from " << start;
+      ASSERT_EQ(vector.stop, portable.stop) << "from " << start;
+    }
+    for (std::size_t at = 0; at + kScanBlock <= bytes.size(); ++at) {
+      ASSERT_EQ(CommaMask(data + at), CommaMaskScalar(data + at)) << "at " << at;
+      ASSERT_EQ(CrMask(data + at), CrMaskScalar(data + at)) << "at " << at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace diz
