@@ -28,7 +28,8 @@ for tool in cmake mawk sort wc; do
   command -v "$tool" >/dev/null || { echo "run.sh: needs $tool" >&2; exit 1; }
 done
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_BENCH=ON >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_BENCH=ON -DDIZ10OVA_TESTS=OFF \
+  >/dev/null
 cmake --build "$build" -j"$(nproc)" --target diz10ova diz10ova_generate_log diz10ova_peak_rss \
   >/dev/null
 tool=$build/diz10ova
