@@ -19,14 +19,7 @@ namespace {
 int RunOnFixture(FakeEnv& env, const std::string& bulletinPath) {
   env.files["diz10ova.CNF"] = "XFER.LOG\r\n" + bulletinPath + "\r\n";
   env.files["XFER.LOG"] = ReadTop10Fixture("XFER.LOG");
-  auto state = std::make_unique<RunState>();
-  try {
-    Run(env, *state);
-  } catch (const ExitCalled& exit) {
-    return exit.code;
-  }
-  ADD_FAILURE() << "the run returned without exiting";
-  return -1;
+  return RunInFakeEnv(env);
 }
 
 TEST(BulletinRun, WritesTheFixtureBulletinToAFileOrStandardOutput) {

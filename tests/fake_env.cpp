@@ -1,6 +1,11 @@
 #include "fake_env.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
+#include <memory>
+
+#include "app/run.h"
 
 namespace diz {
 namespace {
@@ -121,5 +126,16 @@ bool FakeEnv::IsRegularFile(Handle handle) {
 bool FakeEnv::IsTerminal(Handle handle) { return handle == kError && standardErrorIsTerminal; }
 
 void FakeEnv::Exit(int code) { throw ExitCalled{code}; }
+
+int RunInFakeEnv(FakeEnv& env) {
+  auto state = std::make_unique<RunState>();
+  try {
+    Run(env, *state);
+  } catch (const ExitCalled& exit) {
+    return exit.code;
+  }
+  ADD_FAILURE() << "the run returned without exiting";
+  return -1;
+}
 
 }  // namespace diz

@@ -73,6 +73,10 @@ class FakeEnv : public Env {
   Handle next_ = 100;
 };
 
+// Runs the whole tool in `env` and returns its exit code; a run that returns instead of exiting
+// is a test failure.
+int RunInFakeEnv(FakeEnv& env);
+
 }  // namespace diz
 
 #endif  // DIZ10OVA_TESTS_FAKE_ENV_H_

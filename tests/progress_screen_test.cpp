@@ -159,14 +159,7 @@ int RunEightRecords(FakeEnv& env) {
   for (int k = 1; k <= 8; ++k)
     log += "A,User" + std::to_string(k) + ",D,T,F.ZIP,P,G,9" + std::to_string(k) + "0\r\n";
   env.files["XFER.LOG"] = log;
-  auto state = std::make_unique<RunState>();
-  try {
-    Run(env, *state);
-  } catch (const ExitCalled& exit) {
-    return exit.code;
-  }
-  ADD_FAILURE() << "the run returned without exiting";
-  return -1;
+  return RunInFakeEnv(env);
 }
 
 TEST(ProgressScreen, ATerminalThatFailsChangesNothingElse) {
