@@ -7,12 +7,18 @@ namespace diz {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kTop = "@X01@CLS@@POFF@ .---------------------------------------------------------------------------.";
-constexpr std::string_view kTitle = "@X01 |@X0F                                Top 10 Cps                                 @X01|";
-constexpr std::string_view kRule = "@X01 |---------------------------------------------------------------------------|";
-constexpr std::string_view kHeader = "@X01 |@X07  #  Alias/Handle              Date       Time  Filename       Prot   Cps  @X01|";
-constexpr std::string_view kHeaderRule = "@X01 |-===-=========================-==========-=====-============-========-====-|";
-constexpr std::string_view kBottom = "@X01 `---------------------------------------------------------------------------'@PON@";
+constexpr std::string_view kTop =
+    "@X01@CLS@@POFF@ .---------------------------------------------------------------------------.";
+constexpr std::string_view kTitle =
+    "@X01 |@X0F                                Top 10 Cps                                 @X01|";
+constexpr std::string_view kRule =
+    "@X01 |---------------------------------------------------------------------------|";
+constexpr std::string_view kHeader =
+    "@X01 |@X07  #  Alias/Handle              Date       Time  Filename       Prot   Cps  @X01|";
+constexpr std::string_view kHeaderRule =
+    "@X01 |-===-=========================-==========-=====-============-========-====-|";
+constexpr std::string_view kBottom =
+    "@X01 `---------------------------------------------------------------------------'@PON@";
 
 void WriteLine(OutputFile& out, std::string_view line) {
   out.Write(line);
@@ -23,7 +29,8 @@ void WriteNumber(OutputFile& out, std::int64_t value) {
   char digits[24];
   char* p = digits + sizeof digits;
   const bool negative = value < 0;
-  std::uint64_t rest = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t rest =
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   do {
     *--p = static_cast<char>('0' + rest % 10);
     rest /= 10;

@@ -24,24 +24,12 @@ struct Translation {
 
 // The README shows this table; keep the two in step.
 constexpr Translation kTranslations[] = {
-    {ENOTDIR, kPathNotFound},
-    {ENAMETOOLONG, kPathNotFound},
-    {ELOOP, kPathNotFound},
-    {EMFILE, kTooManyOpenFiles},
-    {ENFILE, kTooManyOpenFiles},
-    {EACCES, kAccessDenied},
-    {EPERM, kAccessDenied},
-    {EISDIR, kAccessDenied},
-    {ETXTBSY, kAccessDenied},
-    {EBUSY, kAccessDenied},
-    {EBADF, kInvalidHandle},
-    {ENOSPC, kDiskWriteError},
-    {EDQUOT, kDiskWriteError},
-    {EFBIG, kDiskWriteError},
-    {EPIPE, kDiskWriteError},
-    {EROFS, kWriteProtected},
-    {ENXIO, kDriveNotReady},
-    {ENODEV, kDriveNotReady},
+    {ENOTDIR, kPathNotFound},    {ENAMETOOLONG, kPathNotFound}, {ELOOP, kPathNotFound},
+    {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},   {EACCES, kAccessDenied},
+    {EPERM, kAccessDenied},      {EISDIR, kAccessDenied},       {ETXTBSY, kAccessDenied},
+    {EBUSY, kAccessDenied},      {EBADF, kInvalidHandle},       {ENOSPC, kDiskWriteError},
+    {EDQUOT, kDiskWriteError},   {EFBIG, kDiskWriteError},      {EPIPE, kDiskWriteError},
+    {EROFS, kWriteProtected},    {ENXIO, kDriveNotReady},       {ENODEV, kDriveNotReady},
 #ifdef ENOMEDIUM
     {ENOMEDIUM, kDriveNotReady},
 #endif

@@ -16,8 +16,7 @@ constexpr Handle kError = 2;
 
 }  // namespace
 
-void FakeEnv::FailOn(const std::string& operation, const std::string& path, int number,
-                     int after) {
+void FakeEnv::FailOn(const std::string& operation, const std::string& path, int number, int after) {
   faults_[operation + "\n" + path] = {number, after};
 }
 
@@ -71,8 +70,9 @@ int FakeEnv::CreateTemporary(Handle* handle, const char** place) {
 }
 
 Handle FakeEnv::StandardStream(Stream stream) {
-  const Handle handle = stream == Stream::kInput ? kInput : stream == Stream::kOutput ? kOutput
-                                                                                      : kError;
+  const Handle handle = stream == Stream::kInput    ? kInput
+                        : stream == Stream::kOutput ? kOutput
+                                                    : kError;
   if (open_.find(handle) == open_.end()) open_[handle] = {"", stream, 0};
   return handle;
 }
