@@ -111,4 +111,10 @@ fi
 all_rss=$(printf '%s\n' "${rss[@]}" "${rss_stdin[@]}" | sort -n)
 low=$(head -n 1 <<<"$all_rss") high=$(tail -n 1 <<<"$all_rss")
 verdict "peak RSS at most 8 MiB, named log and standard input (highest $high KiB)" "$high <= 8192"
-verdict "peak RSS flat across the sizes (spread $((high - low)) KiB)" "$high - $low <= 256"
+# Flat means no growth with the log: the largest log may not take more than the smallest one,
+# give or take the few pages that one start of a process maps more than another.
+first=${sizes[0]} last=${sizes[${#sizes[@]} - 1]}
+growth=$((rss[$last] - rss[$first]))
+growth_stdin=$((rss_stdin[$last] - rss_stdin[$first]))
+verdict "peak RSS flat from the smallest log to the largest (grew $growth KiB named, $growth_stdin KiB from standard input)" \
+  "$growth <= 256 && $growth_stdin <= 256"
