@@ -13,9 +13,6 @@ class BoundedString {
  public:
   static constexpr std::size_t kCapacity = 255;
 
-  BoundedString() = default;
-  explicit BoundedString(std::string_view value) { Assign(value); }
-
   void Clear() { length_ = 0; }
 
   void Append(unsigned char byte) {

@@ -45,7 +45,6 @@ class InputFile {
   }
 
   Handle handle() const { return handle_; }
-  const FileLabel& label() const { return label_; }
 
  private:
   Env& env_;
