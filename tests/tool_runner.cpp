@@ -58,7 +58,25 @@ void ToolSandbox::WriteConfig(const std::string& logPath, const std::string& bul
   WriteFile("diz10ova.CNF", logPath + "\r\n" + bulletinPath + "\r\n");
 }
 
+std::string ToolUnderTest() {
+  const char* tool = std::getenv("DIZ10OVA_TOOL");
+  return tool != nullptr && *tool != '\0' ? tool : DIZ10OVA_EXE;
+}
+
+bool ToolIsLaunched() {
+  const char* launcher = std::getenv("DIZ10OVA_TOOL_LAUNCHER");
+  return launcher != nullptr && *launcher != '\0';
+}
+
 namespace {
+
+std::vector<std::string> LauncherWords() {
+  std::vector<std::string> words;
+  const char* launcher = std::getenv("DIZ10OVA_TOOL_LAUNCHER");
+  std::istringstream line(launcher != nullptr ? launcher : "");
+  for (std::string word; line >> word;) words.push_back(word);
+  return words;
+}
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -71,11 +89,24 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
   if (options.inputPipe && pipe(in_pipe) != 0) throw std::runtime_error("pipe");
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
 
-  std::vector<char*> argv{const_cast<char*>("diz10ova")};
-  for (const std::string& argument : options.arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
+  // Everything the child needs is built before fork, which leaves it free of allocation.
+  std::vector<std::string> words =
+      options.executable.empty() ? LauncherWords() : std::vector<std::string>{};
+  const std::string tool = options.executable.empty() ? ToolUnderTest() : options.executable;
+  words.push_back(tool);
+  const std::string program = words.front();
+  if (words.size() == 1) words.front() = "diz10ova";
+  for (const std::string& argument : options.arguments) words.push_back(argument);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The added variables come first, so they win over ones of the same name.
+  std::vector<char*> envp;
+  for (const std::string& variable : options.environment) {
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  }
+  for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -98,7 +129,7 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
     dup2(err_pipe[1], STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
-    execv(DIZ10OVA_EXE, argv.data());
+    execvpe(program.c_str(), argv.data(), envp.data());
     _exit(124);
   }
 

@@ -26,7 +26,17 @@ struct ToolOptions {
   int timeoutSeconds = 60;
   // Command-line arguments after the program name; the tool must ignore them.
   std::vector<std::string> arguments;
+  // Another build of the tool to run instead of the one under test, such as a test build.
+  std::string executable;
+  // Variables added to the tool's environment, as NAME=value.
+  std::vector<std::string> environment;
 };
+
+// The tool the end-to-end tests run: the one built beside the tests, or DIZ10OVA_TOOL when set
+// (a cross-built one, say). DIZ10OVA_TOOL_LAUNCHER, when set, is a command line split at
+// spaces that runs it (an emulator such as wine64 or qemu-aarch64).
+std::string ToolUnderTest();
+bool ToolIsLaunched();
 
 class ToolSandbox {
  public:
