@@ -68,6 +68,11 @@ bool ToolIsLaunched() {
   return launcher != nullptr && *launcher != '\0';
 }
 
+bool ToolIsWindows() {
+  const std::string tool = ToolUnderTest();
+  return tool.size() >= 4 && tool.compare(tool.size() - 4, 4, ".exe") == 0;
+}
+
 namespace {
 
 std::vector<std::string> LauncherWords() {

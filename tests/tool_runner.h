@@ -37,6 +37,8 @@ struct ToolOptions {
 // spaces that runs it (an emulator such as wine64 or qemu-aarch64).
 std::string ToolUnderTest();
 bool ToolIsLaunched();
+// Whether the tool under test is the Windows build, for cases that only a POSIX system has.
+bool ToolIsWindows();
 
 class ToolSandbox {
  public:
