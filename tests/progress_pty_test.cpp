@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +44,16 @@ TerminalRun RunOnTerminal(const ToolSandbox& box, bool outputToFile) {
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
   const std::string outputPath = box.PathOf("stdout.bin");
+  // The same tool as the other end-to-end tests, through their launcher when there is one.
+  std::vector<std::string> words;
+  std::istringstream launcher(ToolIsLaunched() ? std::getenv("DIZ10OVA_TOOL_LAUNCHER") : "");
+  for (std::string word; launcher >> word;) words.push_back(word);
+  words.push_back(ToolUnderTest());
+  const std::string program = words.front();
+  if (words.size() == 1) words.front() = "diz10ova";
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -56,7 +67,7 @@ TerminalRun RunOnTerminal(const ToolSandbox& box, bool outputToFile) {
     dup2(slave, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     char* const environment[] = {const_cast<char*>("LC_ALL=C"), nullptr};
-    execle(DIZ10OVA_EXE, "diz10ova", static_cast<char*>(nullptr), environment);
+    execvpe(program.c_str(), argv.data(), environment);
     _exit(124);
   }
 
