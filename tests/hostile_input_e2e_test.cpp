@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+#include "top10_fixture.h"
+
+namespace diz {
+namespace {
+
+struct Entry {
+  std::string alias;
+  std::string date;
+  std::string time;
+  std::string fileName;
+  std::string protocol;
+  int cps;
+};
+
+Entry Caller(const std::string& alias, int cps) {
+  return {alias, "01-02-96", "12:34", alias + ".ZIP", "Zmodem", cps};
+}
+
+// One log line without its line end.
+std::string Line(const Entry& e, const std::string& cpsText, const std::string& field1 = "D",
+                 const std::string& field7 = "1024") {
+  return field1 + "," + e.alias + "," + e.date + "," + e.time + "," + e.fileName + "," +
+         e.protocol + "," + field7 + "," + cpsText;
+}
+
+std::string Line(const std::string& alias, const std::string& cpsText) {
+  return Line(Caller(alias, 0), cpsText);
+}
+
+// The whole bulletin for a table whose filled ranks are `ranks`, the rest empty.
+std::string Bulletin(const std::vector<Entry>& ranks) {
+  const std::string empty = ReadTop10Fixture("EMPTY.BBS");
+  std::string bulletin = empty.substr(0, empty.find("@X01 |@X07@POS:5@1@"));
+  for (std::size_t r = 0; r < 10; ++r) {
+    const Entry e = r < ranks.size() ? ranks[r] : Entry{"", "", "", "", "", 0};
+    bulletin += "@X01 |@X07@POS:5@" + std::to_string(r + 1) + "@X06@POS:8@" + e.alias +
+                "@POS:34@@X04" + e.date + "@POS:45@" + e.time + "@POS:51@@X03" + e.fileName +
+                "@POS:67@@X05" + e.protocol + "@POS:73@@X02" + std::to_string(e.cps) +
+                "@POS:78@@X01|\r\n";
+  }
+  return bulletin + empty.substr(empty.rfind("@X01 |---"));
+}
+
+// Letters that never repeat within 26 bytes, so a kept part shows where it was cut.
+std::string Letters(std::size_t size) {
+  std::string text(size, 'A');
+  for (std::size_t k = 0; k < size; ++k) text[k] = static_cast<char>('A' + k % 26);
+  return text;
+}
+
+constexpr std::size_t kTenMegabytes = 10 * 1024 * 1024;
+
+struct LogCase {
+  const char* name;
+  std::string log;
+  std::vector<Entry> ranks;
+};
+
+std::vector<LogCase> HostileLogs() {
+  using namespace std::string_literals;
+  std::vector<LogCase> cases;
+
+  Entry odd{"S\0m\xFF"s, "\xFF\xFF", "\0"s, "\xFF\0.ZIP"s, "Z\xFF\0"s, 950};
+  cases.push_back({"NUL and 0xFF bytes in the fields are kept as they are",
+                   Line(odd, "950", "\0\xFF"s, "\xFF\0"s) + "\r\n" + Line("Bob", "900") + "\r\n",
+                   {odd, Caller("Bob", 900)}});
+
+  // Only the digits 0 to 9 make a speed; a text holding any other byte gives 0. Read as a C
+  // string, "95\0" would pass for 95, and 0xFF minus "0" is 207.
+  cases.push_back({"NUL and 0xFF bytes in the CPS text give 0",
+                   Line("Nul", "95\0"s) + "\r\n" + Line("Lead", "\0"s + "42") + "\r\n" +
+                       Line("Ff", "\xFF") + "\r\n" +
+                       Line("Mid",
+                            "4\xFF"
+                            "0") +
+                       "\r\n" + Line("Ok", "300") + "\r\n",
+                   {Caller("Ok", 300)}});
+
+  // The alias keeps its first 255 bytes; the rest of the line is read past, in many buffers.
+  const std::string hugeAlias = Letters(kTenMegabytes);
+  Entry huge = Caller(hugeAlias.substr(0, 255), 950);
+  huge.fileName = "BIG.ZIP";
+  Entry hugeInLog = huge;
+  hugeInLog.alias = hugeAlias;
+  cases.push_back(
+      {"a 10 MB line whose alias is 10 MB, with CR LF", Line(hugeInLog, "950") + "\r\n", {huge}});
+  cases.push_back(
+      {"a 10 MB line whose alias is 10 MB, without CR LF", Line(hugeInLog, "950"), {huge}});
+  cases.push_back({"a 10 MB line without commas, with CR LF", Letters(kTenMegabytes) + "\r\n", {}});
+  cases.push_back({"a 10 MB line without commas, without CR LF", Letters(kTenMegabytes), {}});
+  // 160 times 65536 bytes and 3 more: a 16-bit length would wrap to 3 and read "950".
+  const std::string hugeCps = "950" + std::string(160 * 65536, '0');
+  cases.push_back({"a 10 MB CPS text, with CR LF", Line("Huge", hugeCps) + "\r\n", {}});
+  cases.push_back({"a 10 MB CPS text, without CR LF", Line("Huge", hugeCps), {}});
+
+  // Each of these is one record that never completes before the physical end.
+  cases.push_back({"only commas", std::string(300000, ','), {}});
+  cases.push_back({"only CRs", std::string(300000, '\r'), {}});
+  cases.push_back({"only LFs", std::string(300000, '\n'), {}});
+
+  cases.push_back({"0x1A as first byte: the log has no lines",
+                   "\x1A" + Line("Sam", "950") + "\r\n" + Line("Bob", "900") + "\r\n",
+                   {}});
+
+  cases.push_back({"CR alone ends a line",
+                   Line("Al", "100") + "\r" + Line("Bo", "4000") + "\r" + Line("Cy", "300") + "\r",
+                   {Caller("Bo", 4000), Caller("Cy", 300), Caller("Al", 100)}});
+
+  // Without a CR the first CPS text runs on to the end of the log: one line, no speed.
+  cases.push_back({"LF alone ends no line",
+                   Line("Al", "100") + "\n" + Line("Bo", "4000") + "\n" + Line("Cy", "300") + "\n",
+                   {}});
+  cases.push_back(
+      {"LF-ended lines run into the next CR-ended one",
+       Line("Al", "100") + "\n" + Line("Bo", "4000") + "\r\n" + Line("Cy", "300") + "\r\n",
+       {Caller("Cy", 300)}});
+
+  // A length counted in 8 or 16 bits would wrap to 3 at 259 or 65539 bytes, and one that goes
+  // negative at 32768 must not count as short either.
+  std::string longCps;
+  for (const std::size_t length : {5u, 100u, 101u, 259u, 32771u, 65539u}) {
+    longCps += Line("Len" + std::to_string(length), "950" + std::string(length - 3, '0')) + "\r\n";
+  }
+  cases.push_back({"CPS texts longer than four bytes give 0, whatever their length",
+                   longCps + Line("Ok", "300") + "\r\n",
+                   {Caller("Ok", 300)}});
+  cases.push_back({"the bytes after the 100th place of a CPS text are no record of their own",
+                   Line("Long", std::string(100, '0') + "X," + Line("Evil", "4000")) + "\r\n" +
+                       Line("Bob", "900") + "\r\n",
+                   {Caller("Bob", 900)}});
+
+  // 65,540 lines: a count kept in 16 bits, signed or not, would stop at the fourth line.
+  std::string many;
+  for (int k = 1; k < 65540; ++k) many += Line("Slow", "100") + "\r\n";
+  many += Line("Last", "4000") + "\r\n";
+  std::vector<Entry> manyRanks = {Caller("Last", 4000)};
+  for (int k = 0; k < 9; ++k) manyRanks.push_back(Caller("Slow", 100));
+  cases.push_back({"more than 65,536 lines", many, manyRanks});
+  return cases;
+}
+
+TEST(HostileInput, EveryLogEndsWithItsBulletinByPathAndOnStandardInput) {
+  for (const LogCase& c : HostileLogs()) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = Bulletin(c.ranks);
+    ToolSandbox box;
+    box.WriteFile("XFER.LOG", c.log);
+    struct Way {
+      const char* name;
+      std::string logPath;
+      ToolOptions options;
+    };
+    ToolOptions piped;
+    piped.inputPipe = c.log;
+    const Way ways[] = {{"by path", "XFER.LOG", ToolOptions()}, {"piped", "", piped}};
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      box.WriteConfig(way.logPath, "TOP.BBS");
+      const ToolResult result = box.Run(way.options);
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+      EXPECT_EQ(result.standardOutput, "");
+      EXPECT_EQ(box.ReadFile("TOP.BBS"), expected);
+    }
+  }
+}
+
+// Junk that holds no byte that ends a line or the file, no 0x00 and no directory separator,
+// so all of it up to the 255th byte is one line that names a file.
+std::string Junk(std::size_t size) {
+  std::string junk;
+  std::uint32_t state = 12345;
+  while (junk.size() < size) {
+    state = state * 1103515245u + 12345u;
+    const auto byte = static_cast<unsigned char>(state >> 16);
+    if (byte == 0 || byte == '\r' || byte == '\n' || byte == 0x1A || byte == '/' || byte == '\\') {
+      continue;
+    }
+    junk += static_cast<char>(byte);
+  }
+  return junk;
+}
+
+// How the failure message shows a path: control bytes as \xHH, every other byte as it is.
+std::string Shown(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+TEST(HostileInput, AJunkConfigurationEndsAsItsFirstTwoLinesSay) {
+  using namespace std::string_literals;
+  const std::string junk = Junk(300);
+  const std::string log = Line("Sam", "950") + "\r\n";
+  const std::string piped = Line("Pip", "700") + "\r\n";
+  const std::string bulletinOfLog = Bulletin({Caller("Sam", 950)});
+  const std::string bulletinOfPipe = Bulletin({Caller("Pip", 700)});
+  struct Case {
+    const char* name;
+    std::string config;
+    std::optional<std::string> input;
+    int exitCode;
+    std::string standardOutput;
+    std::string bulletin;  // what TOP.BBS holds afterwards, empty when it must not exist
+  };
+  const Case cases[] = {
+      {"junk without a line end names a log of its first 79 bytes", junk, std::nullopt, 2,
+       "Runtime error 002 at open \"" + Shown(junk.substr(0, 79)) + "\".\r\n", ""},
+      {"a junk first line stops the run before a valid second line",
+       junk.substr(100, 40) + "\r\nTOP.BBS\r\n", std::nullopt, 2,
+       "Runtime error 002 at open \"" + Shown(junk.substr(100, 40)) + "\".\r\n", ""},
+      {"a line is skipped to its end past 255 bytes, a 0x00 ends each path",
+       "XFER.LOG\0"s + junk + "\r\nTOP.BBS\0"s + junk + "\r\n", std::nullopt, 0, "", bulletinOfLog},
+      {"0x00 first reads the log from standard input, the bulletin goes to standard output",
+       "\0"s + junk, piped, 0, bulletinOfPipe, ""},
+      {"0x1A first ends the file: both paths are empty", "\x1AXFER.LOG\r\nTOP.BBS\r\n", piped, 0,
+       bulletinOfPipe, ""},
+      {"0x1A in the first line leaves the second empty", "XFER.LOG\x1A\xFF\xFE\r\nTOP.BBS\r\n",
+       std::nullopt, 0, bulletinOfLog, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolSandbox box;
+    box.WriteFile("diz10ova.CNF", c.config);
+    box.WriteFile("XFER.LOG", log);
+    ToolOptions options;
+    options.inputPipe = c.input;
+    const ToolResult result = box.Run(options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    if (c.bulletin.empty()) {
+      EXPECT_FALSE(box.Exists("TOP.BBS"));
+    } else {
+      ASSERT_TRUE(box.Exists("TOP.BBS"));
+      EXPECT_EQ(box.ReadFile("TOP.BBS"), c.bulletin);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace diz
