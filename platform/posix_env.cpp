@@ -11,6 +11,7 @@
 
 #include "platform/env.h"
 #include "platform/error_number.h"
+#include "platform/fault_seam.h"
 
 namespace diz {
 namespace {
@@ -52,6 +53,44 @@ bool WaitReady(Handle handle, short events) {
   return poll(&entry, 1, -1) >= 0 || errno == EINTR;
 }
 
+// The system calls on files, each behind the test build's fault hook; the shipped build's hook
+// is empty and compiles away.
+using fault_seam::Call;
+
+int Injected(Call call, int fd, const char* path = nullptr, std::size_t* size = nullptr) {
+  std::size_t unused = 0;
+  const int error = fault_seam::Before(call, fd, path, size != nullptr ? size : &unused);
+  if (error != 0) errno = error;
+  return error;
+}
+
+int OpenFile(Call call, const char* path, int flags, mode_t mode = 0) {
+  if (Injected(call, -1, path) != 0) return -1;
+  const int fd = AwayFromStandardStreams(open(path, flags, mode));
+  if (fd >= 0) fault_seam::Opened(fd);
+  return fd;
+}
+
+ssize_t ReadFile(int fd, void* buffer, std::size_t size) {
+  if (Injected(Call::kRead, fd) != 0) return -1;
+  return read(fd, buffer, size);
+}
+
+ssize_t WriteFile(int fd, const void* buffer, std::size_t size) {
+  if (Injected(Call::kWrite, fd, nullptr, &size) != 0) return -1;
+  return write(fd, buffer, size);
+}
+
+int SeekToStart(int fd) {
+  if (Injected(Call::kRewind, fd) != 0) return -1;
+  return lseek(fd, 0, SEEK_SET) < 0 ? -1 : 0;
+}
+
+int CloseFile(int fd) {
+  if (Injected(Call::kClose, fd) != 0) return -1;
+  return close(fd);
+}
+
 const char* TemporaryDirectory() {
   const char* directory = std::getenv("TMPDIR");
   return directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
@@ -62,15 +101,14 @@ class PosixEnv final : public Env {
   PosixEnv() {
     // A reader that goes away must show as a failed write with its message, not as a silent
     // death by signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
   }
 
   int OpenForReading(const char* path, Handle* handle) override {
     int fd;
     do {
-      fd = open(path, O_RDONLY | O_CLOEXEC);
+      fd = OpenFile(Call::kOpen, path, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    fd = AwayFromStandardStreams(fd);
     if (fd < 0) return Translate(errno, FileOperation::kOpen, path);
     struct stat info;
     if (fstat(fd, &info) != 0) {
@@ -89,9 +127,8 @@ class PosixEnv final : public Env {
   int CreateForWriting(const char* path, Handle* handle) override {
     int fd;
     do {
-      fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      fd = OpenFile(Call::kCreate, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    fd = AwayFromStandardStreams(fd);
     if (fd < 0) return Translate(errno, FileOperation::kCreate, path);
     *handle = fd;
     return 0;
@@ -102,7 +139,7 @@ class PosixEnv final : public Env {
     *place = directory;
     int fd = -1;
 #ifdef O_TMPFILE
-    fd = AwayFromStandardStreams(open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    fd = OpenFile(Call::kTemporary, directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
       return Translate(errno, FileOperation::kCreate, directory);
     }
@@ -141,7 +178,7 @@ class PosixEnv final : public Env {
 
   int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) override {
     for (;;) {
-      const ssize_t got = read(static_cast<int>(handle), buffer, size);
+      const ssize_t got = ReadFile(static_cast<int>(handle), buffer, size);
       if (got >= 0) {
         *count = static_cast<std::size_t>(got);
         return 0;
@@ -155,7 +192,7 @@ class PosixEnv final : public Env {
   int Write(Handle handle, const void* buffer, std::size_t size) override {
     const auto* from = static_cast<const char*>(buffer);
     while (size > 0) {
-      const ssize_t put = write(static_cast<int>(handle), from, size);
+      const ssize_t put = WriteFile(static_cast<int>(handle), from, size);
       if (put > 0) {
         from += put;
         size -= static_cast<std::size_t>(put);
@@ -170,7 +207,7 @@ class PosixEnv final : public Env {
   }
 
   int Rewind(Handle handle) override {
-    if (lseek(static_cast<int>(handle), 0, SEEK_SET) < 0) {
+    if (SeekToStart(static_cast<int>(handle)) != 0) {
       return Translate(errno, FileOperation::kRead);
     }
     return 0;
@@ -178,7 +215,7 @@ class PosixEnv final : public Env {
 
   int Close(Handle handle) override {
     // After close fails with EINTR the descriptor is gone on Linux; retrying could close another.
-    if (close(static_cast<int>(handle)) != 0 && errno != EINTR) {
+    if (CloseFile(static_cast<int>(handle)) != 0 && errno != EINTR) {
       return Translate(errno, FileOperation::kClose);
     }
     return 0;

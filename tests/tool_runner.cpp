@@ -95,8 +95,7 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
 
   // Everything the child needs is built before fork, which leaves it free of allocation.
-  std::vector<std::string> words =
-      options.executable.empty() ? LauncherWords() : std::vector<std::string>{};
+  std::vector<std::string> words = LauncherWords();
   const std::string tool = options.executable.empty() ? ToolUnderTest() : options.executable;
   words.push_back(tool);
   const std::string program = words.front();

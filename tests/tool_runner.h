@@ -26,7 +26,8 @@ struct ToolOptions {
   int timeoutSeconds = 60;
   // Command-line arguments after the program name; the tool must ignore them.
   std::vector<std::string> arguments;
-  // Another build of the tool to run instead of the one under test, such as a test build.
+  // Another build of the tool to run instead of the one under test, such as a test build; it
+  // goes through the same launcher.
   std::string executable;
   // Variables added to the tool's environment, as NAME=value.
   std::vector<std::string> environment;

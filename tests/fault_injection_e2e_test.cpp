@@ -1,0 +1,361 @@
+// Every file operation of a whole run, failed one at a time. The test build of the tool has the
+// file layer's fault hook (tests/fault_seam.cpp): a good run is traced once to list its calls,
+// then the run is repeated with call k failing, for every k. Each failure must end the run with
+// the right number and message at once, with no file call after it but the message's own write,
+// and the bulletin must hold exactly the bytes handed to the system before the failure.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace diz {
+namespace {
+
+struct TracedCall {
+  std::string call;  // open, create, temporary, read, write, rewind, close
+  int fd = -1;
+  std::size_t size = 0;
+  std::string path;
+  int opened = -1;  // the descriptor an open or create gave
+};
+
+std::vector<TracedCall> ParseTrace(const std::string& text) {
+  std::vector<TracedCall> calls;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    if (line.rfind("= ", 0) == 0) {
+      std::string equals;
+      words >> equals >> calls.back().opened;
+      continue;
+    }
+    long index = 0;
+    TracedCall call;
+    words >> index >> call.call >> call.fd >> call.size;
+    words.get();
+    std::getline(words, call.path);
+    EXPECT_EQ(index, static_cast<long>(calls.size()) + 1) << line;
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+struct Scenario {
+  const char* name;
+  std::string config;
+  bool logOnStandardInput;
+  bool bulletinOnStandardOutput;
+};
+
+// Long fields make a bulletin of more than one write buffer; filler records make a log of more
+// than one read buffer in each pass.
+std::string FixtureLog() {
+  std::string log;
+  for (int k = 0; k < 12; ++k) {
+    const std::string field(250, static_cast<char>('a' + k));
+    log += "D,Caller" + field + ",D" + field + ",T" + field + ",F" + field + ",P" + field + ",x," +
+           std::to_string(1000 + 100 * k) + "\r\n";
+  }
+  for (int k = 0; k < 4000; ++k) {
+    log += "D,Filler,12-23-26,01:02,FILLER.ZIP,Xmodem,x,1" + std::string(40, '0') + "\r\n";
+  }
+  return log;
+}
+
+// The tool's error number for an operating-system error, by the table in the README.
+struct Fault {
+  int error;
+  int number;
+};
+const std::map<std::string, std::vector<Fault>>& FaultsByCall() {
+  static const std::map<std::string, std::vector<Fault>> faults = {
+      {"open", {{ENOENT, 2}, {EMFILE, 4}, {EACCES, 5}, {EIO, 161}}},
+      {"create", {{ENOENT, 3}, {EACCES, 5}, {ENOSPC, 101}, {EROFS, 150}, {EIO, 160}}},
+      {"temporary", {{EACCES, 5}, {ENOSPC, 101}, {EIO, 160}}},
+      {"read", {{EBADF, 6}, {EINVAL, 100}, {EIO, 161}}},
+      {"write", {{EBADF, 6}, {ENOSPC, 101}, {EPIPE, 101}, {EIO, 160}}},
+      {"rewind", {{ESPIPE, 100}, {EIO, 161}}},
+      {"close", {{ENOSPC, 101}, {EIO, 160}}},
+  };
+  return faults;
+}
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class FaultInjection : public ::testing::TestWithParam<Scenario> {
+ protected:
+  struct Outcome {
+    ToolResult result;
+    std::vector<TracedCall> calls;
+    std::string bulletin;  // the file's bytes, or what went to standard output
+    bool bulletinExists = false;
+  };
+
+  Outcome RunWith(const std::vector<std::string>& seam) const {
+    ToolSandbox box;
+    box.WriteFile("diz10ova.CNF", GetParam().config);
+    box.WriteFile("XFER.LOG", log_);
+    box.WriteFile("NEW.LOG", replacement_);
+    ToolOptions options;
+    options.executable = DIZ10OVA_FAULT_TOOL;
+    options.environment = seam;
+    options.environment.push_back("DIZ10OVA_SEAM_TRACE=" + box.PathOf("trace"));
+    options.environment.push_back("TMPDIR=" + temporary_.dir());
+    if (GetParam().logOnStandardInput) options.inputFile = box.PathOf("XFER.LOG");
+    Outcome outcome;
+    outcome.result = box.Run(options);
+    outcome.calls = ParseTrace(box.Exists("trace") ? box.ReadFile("trace") : "");
+    if (GetParam().bulletinOnStandardOutput) {
+      outcome.bulletin = outcome.result.standardOutput;
+      outcome.bulletinExists = true;
+    } else if (box.Exists("TOP.BBS")) {
+      outcome.bulletin = box.ReadFile("TOP.BBS");
+      outcome.bulletinExists = true;
+    }
+    return outcome;
+  }
+
+  // How the failure message names the file of call k.
+  std::string Label(const std::vector<TracedCall>& calls, std::size_t k) const {
+    const TracedCall& call = calls[k];
+    const std::string temporary = "temporary file in \"" + temporary_.dir() + "\"";
+    if (call.call == "temporary") return temporary;
+    if (call.fd == -1) return "\"" + call.path + "\"";
+    if (call.fd == 0) return "standard input";
+    if (call.fd == 1) return "standard output";
+    for (std::size_t j = k; j-- > 0;) {
+      if (calls[j].opened != call.fd) continue;
+      return calls[j].call == "temporary" ? temporary : "\"" + calls[j].path + "\"";
+    }
+    ADD_FAILURE() << "no open for descriptor " << call.fd;
+    return "";
+  }
+
+  // The descriptor the bulletin has at call k, -1 before it is created.
+  int BulletinAt(const std::vector<TracedCall>& calls, std::size_t k) const {
+    if (GetParam().bulletinOnStandardOutput) return 1;
+    for (std::size_t j = 0; j < k; ++j) {
+      if (calls[j].call == "create") return calls[j].opened;
+    }
+    return -1;
+  }
+
+  // The bytes the bulletin's writes before call k handed over.
+  std::size_t HandedBefore(const std::vector<TracedCall>& calls, std::size_t k) const {
+    std::size_t handed = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+      if (calls[j].call == "write" && calls[j].fd == BulletinAt(calls, j)) handed += calls[j].size;
+    }
+    return handed;
+  }
+
+  const Outcome& Baseline() {
+    if (baseline_.calls.empty()) {
+      baseline_ = RunWith({});
+      EXPECT_EQ(baseline_.result.exitCode, 0) << baseline_.result.standardOutput;
+      EXPECT_GT(baseline_.bulletin.size(), 8192u) << "the bulletin should take two writes";
+    }
+    return baseline_;
+  }
+
+  std::string log_ = FixtureLog();
+  std::string replacement_;
+  ToolSandbox temporary_;  // where the copy of a log on standard input goes
+  Outcome baseline_;
+};
+
+std::string Message(int number, const std::string& call, const std::string& label) {
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  const std::string operation = call == "temporary" ? "create" : call;
+  return "Runtime error " + std::string(digits) + " at " + operation + " " + label + ".\r\n";
+}
+
+TEST_P(FaultInjection, EveryFailedCallEndsTheRunAtOnceWithItsNumber) {
+  if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
+  const Outcome& good = Baseline();
+  ASSERT_FALSE(good.calls.empty());
+  for (std::size_t k = 0; k < good.calls.size(); ++k) {
+    const TracedCall& call = good.calls[k];
+    for (const Fault& fault : FaultsByCall().at(call.call)) {
+      SCOPED_TRACE("call " + std::to_string(k + 1) + " " + call.call + " fails with errno " +
+                   std::to_string(fault.error));
+      const Outcome bad = RunWith(
+          {"DIZ10OVA_SEAM_FAIL=" + std::to_string(k + 1) + ":" + std::to_string(fault.error)});
+      EXPECT_EQ(bad.result.exitCode, fault.number);
+      const std::string message = Message(fault.number, call.call, Label(good.calls, k));
+      const std::string handed = good.bulletin.substr(0, HandedBefore(good.calls, k));
+      if (GetParam().bulletinOnStandardOutput) {
+        EXPECT_EQ(bad.result.standardOutput, handed + message);
+      } else {
+        EXPECT_EQ(bad.result.standardOutput, message);
+        EXPECT_EQ(bad.bulletinExists, BulletinAt(good.calls, k) != -1);
+        if (bad.bulletinExists) {
+          EXPECT_EQ(bad.bulletin, handed);
+        }
+      }
+      // The calls up to the failed one, then only the message's write.
+      ASSERT_EQ(bad.calls.size(), k + 2);
+      for (std::size_t j = 0; j <= k; ++j) {
+        EXPECT_EQ(bad.calls[j].call, good.calls[j].call) << "call " << j + 1;
+        EXPECT_EQ(bad.calls[j].path, good.calls[j].path) << "call " << j + 1;
+      }
+      EXPECT_EQ(bad.calls[k + 1].call, "write");
+      EXPECT_EQ(bad.calls[k + 1].fd, 1);
+      EXPECT_EQ(bad.calls[k + 1].size, message.size());
+      EXPECT_TRUE(bad.result.standardError.empty()) << bad.result.standardError;
+    }
+  }
+}
+
+TEST_P(FaultInjection, AWriteThatStoresLessGivesDiskFullAndKeepsWhatWasStored) {
+  if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
+  const Outcome& good = Baseline();
+  for (std::size_t k = 0; k < good.calls.size(); ++k) {
+    const TracedCall& call = good.calls[k];
+    if (call.call != "write") continue;
+    SCOPED_TRACE("write call " + std::to_string(k + 1) + " stores half its bytes");
+    const Outcome bad = RunWith({"DIZ10OVA_SEAM_SHORT=" + std::to_string(k + 1)});
+    EXPECT_EQ(bad.result.exitCode, 101);
+    const std::string message = Message(101, "write", Label(good.calls, k));
+    const bool toBulletin = call.fd == BulletinAt(good.calls, k);
+    const std::string kept =
+        good.bulletin.substr(0, HandedBefore(good.calls, k) + (toBulletin ? call.size / 2 : 0));
+    // The rest of the short write is tried once more, which finds the disk full.
+    ASSERT_GE(bad.calls.size(), k + 3);
+    EXPECT_EQ(bad.calls[k + 1].call, "write");
+    EXPECT_EQ(bad.calls[k + 1].fd, call.fd);
+    EXPECT_EQ(bad.calls[k + 1].size, call.size - call.size / 2);
+    if (call.fd == 1) {
+      // Standard output is the full one: the message goes to standard error instead.
+      EXPECT_EQ(bad.result.standardOutput, kept);
+      EXPECT_EQ(bad.result.standardError, message);
+      ASSERT_EQ(bad.calls.size(), k + 4);
+      EXPECT_EQ(bad.calls[k + 3].fd, 2);
+      continue;
+    }
+    EXPECT_EQ(bad.result.standardOutput, message);
+    EXPECT_EQ(bad.bulletinExists, toBulletin);
+    if (toBulletin) {
+      EXPECT_EQ(bad.bulletin, kept);
+    }
+    ASSERT_EQ(bad.calls.size(), k + 3);
+    EXPECT_EQ(bad.calls[k + 2].fd, 1);
+  }
+}
+
+TEST_P(FaultInjection, AnInterruptedCallIsMadeAgainAndTheRunGoesOn) {
+  if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
+  const Outcome& good = Baseline();
+  struct Interruption {
+    int error;
+    std::vector<std::string> calls;  // those made again
+  };
+  const Interruption interruptions[] = {
+      {EINTR, {"open", "create", "read", "write"}},
+      {EAGAIN, {"read", "write"}},
+  };
+  for (const Interruption& interruption : interruptions) {
+    for (std::size_t k = 0; k < good.calls.size(); ++k) {
+      const std::string& call = good.calls[k].call;
+      bool again = false;
+      for (const std::string& name : interruption.calls) again = again || name == call;
+      // An interrupted close has still closed the descriptor; it is taken as done.
+      if (!again && !(interruption.error == EINTR && call == "close")) continue;
+      SCOPED_TRACE("call " + std::to_string(k + 1) + " " + call + " gets errno " +
+                   std::to_string(interruption.error));
+      const Outcome bad = RunWith({"DIZ10OVA_SEAM_FAIL=" + std::to_string(k + 1) + ":" +
+                                   std::to_string(interruption.error)});
+      EXPECT_EQ(bad.result.exitCode, 0) << bad.result.standardOutput;
+      EXPECT_EQ(bad.bulletin, good.bulletin);
+      EXPECT_EQ(bad.calls.size(), good.calls.size() + (again ? 1 : 0));
+    }
+  }
+}
+
+// The log changes between the two passes: the record pass reads the first n records of what
+// is there now, n from the count of what was there before, and the run still ends with a
+// bulletin.
+TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound) {
+  if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
+  auto record = [](const std::string& alias, const std::string& cps) {
+    return "D," + alias + ",12-23-26,01:02," + alias + ".ZIP,Zmodem,x," + cps + "\r\n";
+  };
+  auto row = [](int rank, const std::string& alias, const std::string& cps) {
+    return "@X07@POS:5@" + std::to_string(rank) + "@X06@POS:8@" + alias +
+           "@POS:34@@X0412-23-26@POS:45@01:02@POS:51@@X03" + alias + ".ZIP@POS:67@@X05Zmodem" +
+           "@POS:73@@X02" + cps + "@POS:78@";
+  };
+  auto empty = [](int rank) {
+    return "@X07@POS:5@" + std::to_string(rank) +
+           "@X06@POS:8@@POS:34@@X04@POS:45@@POS:51@@X03@POS:67@@X05@POS:73@@X020@POS:78@";
+  };
+  const std::string before = record("Ann", "300") + record("Bob", "200") + record("Cy", "100");
+  struct Case {
+    const char* name;
+    std::string after;
+    std::vector<std::string> rows;  // ranks from 1 on; every rank after them is empty
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"emptied", "", {}, {}},
+      {"shrunk to one record", record("Zed", "900"), {row(1, "Zed", "900")}, {}},
+      {"cut inside a record", record("Zed", "900") + "D,Yan,12-2", {row(1, "Zed", "900")}, {"Yan"}},
+      {"grown",
+       record("Quinn", "4000") + record("Rae", "50") + record("Sue", "60") + record("Tom", "4500"),
+       {row(1, "Quinn", "4000"), row(2, "Sue", "60"), row(3, "Rae", "50")},
+       {"Tom"}},
+  };
+  ToolSandbox traced;
+  traced.WriteConfig("XFER.LOG", "TOP.BBS");
+  traced.WriteFile("XFER.LOG", before);
+  ToolOptions options;
+  options.executable = DIZ10OVA_FAULT_TOOL;
+  options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace")};
+  ASSERT_EQ(traced.Run(options).exitCode, 0);
+  const std::vector<TracedCall> calls = ParseTrace(traced.ReadFile("trace"));
+  std::size_t second_open = 0;
+  for (std::size_t k = 0, opens = 0; k < calls.size() && second_open == 0; ++k) {
+    if (calls[k].call == "open" && calls[k].path == "XFER.LOG" && ++opens == 2) second_open = k + 1;
+  }
+  ASSERT_NE(second_open, 0u) << "the log should be opened twice";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolSandbox box;
+    box.WriteConfig("XFER.LOG", "TOP.BBS");
+    box.WriteFile("XFER.LOG", before);
+    box.WriteFile("NEW.LOG", c.after);
+    options.environment = {"DIZ10OVA_SEAM_REWRITE=" + std::to_string(second_open) +
+                           ":NEW.LOG:XFER.LOG"};
+    const ToolResult result = box.Run(options);
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    ASSERT_EQ(box.ReadFile("XFER.LOG"), c.after) << "the log should have changed";
+    const std::string bulletin = box.ReadFile("TOP.BBS");
+    for (std::size_t rank = 1; rank <= 10; ++rank) {
+      const std::string expected =
+          rank <= c.rows.size() ? c.rows[rank - 1] : empty(static_cast<int>(rank));
+      EXPECT_NE(bulletin.find("@X01 |" + expected + "@X01|\r\n"), std::string::npos)
+          << "rank " << rank << " in\n"
+          << bulletin;
+    }
+    for (const std::string& name : c.absent) EXPECT_EQ(bulletin.find(name), std::string::npos);
+    for (const char* old : {"Ann", "Bob", "Cy"}) EXPECT_EQ(bulletin.find(old), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FaultInjection,
+    ::testing::Values(Scenario{"NamedFiles", "XFER.LOG\r\nTOP.BBS\r\n", false, false},
+                      Scenario{"LogOnStandardInput", "\r\nTOP.BBS\r\n", true, false},
+                      Scenario{"BulletinOnStandardOutput", "XFER.LOG\r\n", false, true}),
+    [](const ::testing::TestParamInfo<Scenario>& run) { return run.param.name; });
+
+}  // namespace
+}  // namespace diz

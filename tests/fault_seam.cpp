@@ -1,0 +1,112 @@
+// The fault hook of the tool's test build, steered by the environment of the test that runs it:
+//   DIZ10OVA_SEAM_TRACE=FILE        appends one line per file call: "K CALL FD SIZE PATH", and
+//                                   "= FD" after an open that worked
+//   DIZ10OVA_SEAM_FAIL=K:ERRNO      call K fails with ERRNO
+//   DIZ10OVA_SEAM_SHORT=K           write call K stores half its bytes, and every later write to
+//                                   the same file fails with ENOSPC, as on a disk just filled
+//   DIZ10OVA_SEAM_REWRITE=K:FROM:TO before call K, the file TO is given FROM's bytes in place
+#include "platform/fault_seam.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace diz::fault_seam {
+namespace {
+
+long calls = 0;
+int full_fd = -1;
+
+long Number(const char* text, const char** end) {
+  char* stop = nullptr;
+  const long value = std::strtol(text, &stop, 10);
+  *end = stop;
+  return value;
+}
+
+void Trace(const char* line, std::size_t length) {
+  const char* trace = std::getenv("DIZ10OVA_SEAM_TRACE");
+  if (trace == nullptr) return;
+  const int fd = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) std::abort();
+  if (write(fd, line, length) != static_cast<ssize_t>(length)) std::abort();
+  close(fd);
+}
+
+const char* Name(Call call) {
+  switch (call) {
+    case Call::kOpen:
+      return "open";
+    case Call::kCreate:
+      return "create";
+    case Call::kTemporary:
+      return "temporary";
+    case Call::kRead:
+      return "read";
+    case Call::kWrite:
+      return "write";
+    case Call::kRewind:
+      return "rewind";
+    case Call::kClose:
+      break;
+  }
+  return "close";
+}
+
+void Rewrite(const char* spec) {
+  const char* rest = nullptr;
+  if (Number(spec, &rest) != calls || *rest != ':') return;
+  const char* from = rest + 1;
+  const char* colon = std::strchr(from, ':');
+  if (colon == nullptr) std::abort();
+  char source[4096];
+  const auto length = static_cast<std::size_t>(colon - from);
+  if (length >= sizeof source) std::abort();
+  std::memcpy(source, from, length);
+  source[length] = '\0';
+  const int in = open(source, O_RDONLY | O_CLOEXEC);
+  const int out = open(colon + 1, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (in < 0 || out < 0) std::abort();
+  char buffer[65536];
+  for (ssize_t got; (got = read(in, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 || write(out, buffer, static_cast<std::size_t>(got)) != got) std::abort();
+  }
+  close(in);
+  close(out);
+}
+
+}  // namespace
+
+int Before(Call call, int fd, const char* path, std::size_t* size) {
+  ++calls;
+  char line[4200];
+  const int length = std::snprintf(line, sizeof line, "%ld %s %d %zu %s\n", calls, Name(call), fd,
+                                   *size, path != nullptr ? path : "-");
+  if (length > 0) Trace(line, static_cast<std::size_t>(length));
+
+  if (const char* spec = std::getenv("DIZ10OVA_SEAM_REWRITE")) Rewrite(spec);
+  if (call == Call::kWrite && fd == full_fd) return ENOSPC;
+  const char* rest = nullptr;
+  if (const char* spec = std::getenv("DIZ10OVA_SEAM_SHORT"); spec && Number(spec, &rest) == calls) {
+    if (call != Call::kWrite) std::abort();
+    *size /= 2;
+    full_fd = fd;
+  }
+  if (const char* spec = std::getenv("DIZ10OVA_SEAM_FAIL"); spec && Number(spec, &rest) == calls) {
+    if (*rest != ':') std::abort();
+    return static_cast<int>(Number(rest + 1, &rest));
+  }
+  return 0;
+}
+
+void Opened(int fd) {
+  char line[32];
+  const int length = std::snprintf(line, sizeof line, "= %d\n", fd);
+  if (length > 0) Trace(line, static_cast<std::size_t>(length));
+}
+
+}  // namespace diz::fault_seam
