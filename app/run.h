@@ -16,8 +16,8 @@ namespace diz {
 // Everything a run keeps, one instance for the whole run, sized once: nothing grows with the
 // log.
 struct RunState {
-  static constexpr std::size_t kLogBufferSize = 256 * 1024;
-  static constexpr std::size_t kBulletinBufferSize = 8 * 1024;
+  static constexpr std::size_t kLogBufferSize = std::size_t{256} * 1024;
+  static constexpr std::size_t kBulletinBufferSize = std::size_t{8} * 1024;
 
   Config config;
   std::int64_t n = 0;  // record count; 64-bit, so a log of any length is read to its end

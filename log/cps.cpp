@@ -10,7 +10,7 @@ std::int16_t ConvertCps(const unsigned char* text, std::int64_t length) {
     if (digit < 0 || digit > 9) return 0;
     cps = static_cast<std::int16_t>(cps * 10 + digit);
   }
-  return cps > kHighestCps ? 0 : cps;
+  return cps > kHighestCps ? std::int16_t{0} : cps;
 }
 
 }  // namespace diz

@@ -41,13 +41,13 @@ inline std::int16_t WordCps(const unsigned char* text, std::int64_t length) {
   const std::uint64_t word = std::uint64_t{text[0]} | std::uint64_t{text[1]} << 8 |
                              std::uint64_t{text[2]} << 16 | std::uint64_t{text[3]} << 24;
   const auto shift = static_cast<unsigned>(8 * (4 - length));
-  const std::uint64_t w = ((word << shift) & 0xFFFFFFFF) | (0x30303030ull >> (32 - shift));
+  const std::uint64_t w = ((word << shift) & 0xFFFFFFFF) | (0x30303030ULL >> (32 - shift));
   // A byte outside "0" to "9" sets its top bit in w, in w - "0", or in w + (0x80 - ":").
   if (((w | (w - 0x30303030) | (w + 0x46464646)) & 0x80808080) != 0) return 0;
   const std::uint64_t digits = w - 0x30303030;  // the first digit in the lowest byte
   const std::uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF;
   const auto cps = static_cast<std::int16_t>((pairs & 0xFF) * 100 + (pairs >> 16));
-  return cps > kHighestCps ? 0 : cps;
+  return cps > kHighestCps ? std::int16_t{0} : cps;
 }
 
 // Copies the fields and the CPS text of a record that stands whole at `begin` and can enter the

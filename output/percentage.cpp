@@ -73,8 +73,9 @@ Extended Quotient(std::uint64_t i, std::uint64_t n) {
 
 Extended TimesHundred(Extended value) {
   const Wide product = Multiply(value.significand, 100);
-  // The product is at least 100 * 2^63, so its high word is never 0 and has under 8 bits.
-  int shift = 0;
+  // The product is at least 100 * 2^63, so its high word is never 0 and has under 8 bits: the
+  // shift is at least 1.
+  int shift = 1;
   while ((product.high >> shift) != 0) ++shift;
   const std::uint64_t kept = (product.high << (64 - shift)) | (product.low >> shift);
   const bool half = ((product.low >> (shift - 1)) & 1) != 0;

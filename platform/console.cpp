@@ -66,12 +66,13 @@ GlyphEncoding LocaleGlyphEncoding() {
   // The program itself runs in the "C" locale; the user's is taken only long enough to ask.
   char previous[256] = "C";
   if (const char* current = std::setlocale(LC_CTYPE, nullptr)) {
-    if (std::strlen(current) < sizeof previous) std::strcpy(previous, current);
+    const std::size_t length = std::strlen(current);
+    if (length < sizeof previous) std::memcpy(previous, current, length + 1);
   }
   if (std::setlocale(LC_CTYPE, "") == nullptr) return GlyphEncoding::kUtf8;
   const char* codeset = nl_langinfo(CODESET);
   const GlyphEncoding encoding = GlyphEncodingForCodeset(codeset != nullptr ? codeset : "");
-  std::setlocale(LC_CTYPE, previous);
+  (void)std::setlocale(LC_CTYPE, previous);  // back to the locale that was just in force
   return encoding;
 #endif
 }

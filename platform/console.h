@@ -67,7 +67,7 @@ class Console {
   GlyphEncoding encoding_ = GlyphEncoding::kUtf8;
   bool active_ = false;
   int colour_ = kNoColour;  // the foreground last set, so that it is not sent again
-  char buffer_[kBufferSize];
+  char buffer_[kBufferSize] = {};
   std::size_t length_ = 0;
 };
 
