@@ -211,6 +211,10 @@ TEST(HostileInput, AJunkConfigurationEndsAsItsFirstTwoLinesSay) {
   const std::string piped = Line("Pip", "700") + "\r\n";
   const std::string bulletinOfLog = Bulletin({Caller("Sam", 950)});
   const std::string bulletinOfPipe = Bulletin({Caller("Pip", 700)});
+  // Windows takes no control bytes in a name, so there the junk is no path at all.
+  const int notFound = ToolIsWindows() ? 3 : 2;
+  const std::string notFoundAt =
+      std::string("Runtime error ") + (ToolIsWindows() ? "003" : "002") + " at open \"";
   struct Case {
     const char* name;
     std::string config;
@@ -220,11 +224,11 @@ TEST(HostileInput, AJunkConfigurationEndsAsItsFirstTwoLinesSay) {
     std::string bulletin;  // what TOP.BBS holds afterwards, empty when it must not exist
   };
   const Case cases[] = {
-      {"junk without a line end names a log of its first 79 bytes", junk, std::nullopt, 2,
-       "Runtime error 002 at open \"" + Shown(junk.substr(0, 79)) + "\".\r\n", ""},
+      {"junk without a line end names a log of its first 79 bytes", junk, std::nullopt, notFound,
+       notFoundAt + Shown(junk.substr(0, 79)) + "\".\r\n", ""},
       {"a junk first line stops the run before a valid second line",
-       junk.substr(100, 40) + "\r\nTOP.BBS\r\n", std::nullopt, 2,
-       "Runtime error 002 at open \"" + Shown(junk.substr(100, 40)) + "\".\r\n", ""},
+       junk.substr(100, 40) + "\r\nTOP.BBS\r\n", std::nullopt, notFound,
+       notFoundAt + Shown(junk.substr(100, 40)) + "\".\r\n", ""},
       {"a line is skipped to its end past 255 bytes, a 0x00 ends each path",
        "XFER.LOG\0"s + junk + "\r\nTOP.BBS\0"s + junk + "\r\n", std::nullopt, 0, "", bulletinOfLog},
       {"0x00 first reads the log from standard input, the bulletin goes to standard output",
