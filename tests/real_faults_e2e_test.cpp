@@ -1,0 +1,289 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expected_bulletin.h"
+#include "tool_runner.h"
+
+namespace diz {
+namespace {
+
+using namespace e2e;
+
+const char kNotOnWindows[] = "a POSIX file-system fault, which the Windows build never meets";
+
+struct CreateCase {
+  const char* name;
+  std::string bulletinPath;
+  int exitCode;
+  std::string message;
+};
+
+// Runs each case on a sandbox holding a log, a directory BULLETIN and a symbolic link LOOP to
+// itself, and checks that the run ends with exactly the one message and leaves no bulletin.
+void ExpectCreateFailures(const std::vector<CreateCase>& cases) {
+  const std::string log = Line("Sam", "950") + "\r\n";
+  for (const CreateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolSandbox box;
+    box.WriteFile("XFER.LOG", log);
+    box.MakeDirectory("BULLETIN");
+    ASSERT_EQ(symlink("LOOP", box.PathOf("LOOP").c_str()), 0);
+    box.WriteConfig("XFER.LOG", c.bulletinPath);
+    const ToolResult result = box.Run();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, c.message);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(box.ReadFile("XFER.LOG"), log);
+    EXPECT_FALSE(box.Exists("NOSUCH"));
+    EXPECT_FALSE(box.Exists("BULLETIN/TOP.BBS"));
+  }
+}
+
+TEST(RealFaults, ABulletinThatCannotBeCreatedEndsWithItsPathAndLeavesNothing) {
+  ExpectCreateFailures({
+      {"missing directory", "NOSUCH/TOP.BBS", 3,
+       "Runtime error 003 at create \"NOSUCH/TOP.BBS\".\r\n"},
+      {"a directory", "BULLETIN", 5, "Runtime error 005 at create \"BULLETIN\".\r\n"},
+  });
+}
+
+TEST(RealFaults, ABulletinThatCannotBeCreatedOnPosix) {
+  if (ToolIsWindows()) GTEST_SKIP() << kNotOnWindows;
+  ExpectCreateFailures({
+      {"a path through a regular file", "XFER.LOG/TOP.BBS", 3,
+       "Runtime error 003 at create \"XFER.LOG/TOP.BBS\".\r\n"},
+      {"a symbolic link to itself", "LOOP", 3, "Runtime error 003 at create \"LOOP\".\r\n"},
+  });
+}
+
+TEST(RealFaults, AFullDeviceFailsTheWriteThatHandsTheBulletinOver) {
+  if (ToolIsWindows()) GTEST_SKIP() << kNotOnWindows;
+  ToolSandbox box;
+  box.WriteFile("XFER.LOG", Line("Sam", "950") + "\r\n");
+
+  box.WriteConfig("XFER.LOG", "/dev/full");
+  const ToolResult toDevice = box.Run();
+  EXPECT_EQ(toDevice.exitCode, 101);
+  EXPECT_EQ(toDevice.standardOutput, "Runtime error 101 at write \"/dev/full\".\r\n");
+  EXPECT_EQ(toDevice.standardError, "");
+
+  // The message cannot go where the failure is, so it goes to standard error, once.
+  box.WriteFile("diz10ova.CNF", "XFER.LOG\r\n");
+  ToolOptions full;
+  full.outputFile = "/dev/full";
+  const ToolResult toOutput = box.Run(full);
+  EXPECT_EQ(toOutput.exitCode, 101);
+  EXPECT_EQ(toOutput.standardError, "Runtime error 101 at write standard output.\r\n");
+}
+
+TEST(RealFaults, ReadOnlyPlacesRefuseTheBulletin) {
+  if (ToolIsWindows()) GTEST_SKIP() << kNotOnWindows;
+  if (geteuid() == 0) GTEST_SKIP() << "root may write where the permission bits forbid it";
+  ToolSandbox box;
+  box.WriteFile("XFER.LOG", Line("Sam", "950") + "\r\n");
+  box.MakeDirectory("RO");
+  ASSERT_EQ(chmod(box.PathOf("RO").c_str(), 0555), 0);
+  box.WriteFile("OLD.BBS", "the bulletin of the last run");
+  ASSERT_EQ(chmod(box.PathOf("OLD.BBS").c_str(), 0444), 0);
+
+  box.WriteConfig("XFER.LOG", "RO/TOP.BBS");
+  const ToolResult inDirectory = box.Run();
+  EXPECT_EQ(inDirectory.exitCode, 5);
+  EXPECT_EQ(inDirectory.standardOutput, "Runtime error 005 at create \"RO/TOP.BBS\".\r\n");
+  EXPECT_FALSE(box.Exists("RO/TOP.BBS"));
+
+  box.WriteConfig("XFER.LOG", "OLD.BBS");
+  const ToolResult readOnly = box.Run();
+  EXPECT_EQ(readOnly.exitCode, 5);
+  EXPECT_EQ(readOnly.standardOutput, "Runtime error 005 at create \"OLD.BBS\".\r\n");
+  EXPECT_EQ(box.ReadFile("OLD.BBS"), "the bulletin of the last run");
+}
+
+TEST(RealFaults, ALogThatIsNoFileEndsWithItsNumber) {
+  if (ToolIsWindows()) GTEST_SKIP() << kNotOnWindows;
+  ToolSandbox box;
+  ASSERT_EQ(symlink("LOOP", box.PathOf("LOOP").c_str()), 0);
+
+  box.WriteConfig("LOOP", "TOP.BBS");
+  const ToolResult loop = box.Run();
+  EXPECT_EQ(loop.exitCode, 3);
+  EXPECT_EQ(loop.standardOutput, "Runtime error 003 at open \"LOOP\".\r\n");
+  EXPECT_FALSE(box.Exists("TOP.BBS"));
+
+  // A directory opens as standard input; only reading it fails.
+  box.WriteConfig("", "TOP.BBS");
+  ToolOptions directory;
+  directory.inputFile = box.dir();
+  const ToolResult read = box.Run(directory);
+  EXPECT_EQ(read.exitCode, 5);
+  EXPECT_EQ(read.standardOutput, "Runtime error 005 at read standard input.\r\n");
+  EXPECT_FALSE(box.Exists("TOP.BBS"));
+}
+
+// Opens the FIFO for writing once the tool has opened it for reading, then sends `bytes` in
+// pieces of `piece` bytes, pausing between them so that the tool's reads come back short.
+void FeedFifo(const std::string& path, const std::string& bytes, std::size_t piece,
+              std::chrono::milliseconds pause) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int fd;
+  while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (fd < 0) return;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    const std::size_t size = bytes.size() - at < piece ? bytes.size() - at : piece;
+    for (std::size_t sent = 0; sent < size;) {
+      const ssize_t put = write(fd, bytes.data() + at + sent, size - sent);
+      if (put <= 0) {
+        close(fd);
+        return;
+      }
+      sent += static_cast<std::size_t>(put);
+    }
+    std::this_thread::sleep_for(pause);
+  }
+  close(fd);
+}
+
+TEST(RealFaults, AFifoLogIsReadToItsWritersEnd) {
+  if (ToolIsWindows()) GTEST_SKIP() << kNotOnWindows;
+  // More than one buffer of the tool's, the fastest record last.
+  std::string log;
+  for (int k = 1; k <= 12; ++k)
+    log += Line("Caller" + std::to_string(k), std::to_string(100 * k)) + "\r\n";
+  for (int k = 0; k < 8000; ++k) log += Line("Slow", "50") + "\r\n";
+  log += Line("Last", "4500") + "\r\n";
+  std::vector<Entry> ranks = {Caller("Last", 4500)};
+  for (int k = 12; k >= 4; --k) ranks.push_back(Caller("Caller" + std::to_string(k), 100 * k));
+
+  struct Case {
+    const char* name;
+    std::string log;
+    std::size_t piece;
+    std::chrono::milliseconds pause;
+    std::string bulletin;
+  };
+  const Case cases[] = {
+      {"all at once", log, log.size(), std::chrono::milliseconds(0), Bulletin(ranks)},
+      {"in small pieces", log, 4097, std::chrono::milliseconds(1), Bulletin(ranks)},
+      {"nothing", "", 1, std::chrono::milliseconds(0), Bulletin({})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolSandbox box;
+    ASSERT_EQ(mkfifo(box.PathOf("XFER.LOG").c_str(), 0600), 0);
+    box.WriteConfig("XFER.LOG", "TOP.BBS");
+    std::thread writer(FeedFifo, box.PathOf("XFER.LOG"), c.log, c.piece, c.pause);
+    ToolOptions options;
+    options.timeoutSeconds = 30;
+    const ToolResult result = box.Run(options);
+    writer.join();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(box.ReadFile("TOP.BBS"), c.bulletin);
+  }
+}
+
+// Limits the size of every file the tool writes, as a nearly full disk would: the write that
+// crosses the limit stores what fits, the next one fails with EFBIG. The signal the limit
+// raises is ignored, as the tool inherits that, so the failure shows as the write's error.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_;
+  void (*old_handler_)(int);
+};
+
+TEST(RealFaults, AFileThatReachesTheDisksLimitKeepsWhatWasStored) {
+  if (ToolIsWindows()) GTEST_SKIP() << kNotOnWindows;
+  constexpr rlim_t kLimit = 1000;
+  // Ten rows of long values make a bulletin longer than the tool's output buffer, so the
+  // failing write is a flush before the close.
+  std::string log;
+  std::vector<Entry> ranks;
+  for (int k = 0; k < 10; ++k) {
+    const std::string value = Letters(255 + k).substr(k);
+    const Entry e{value, value, value, value, value, 4000 - k};
+    log += Line(e, std::to_string(e.cps)) + "\r\n";
+    ranks.push_back(e);
+  }
+  const std::string bulletin = Bulletin(ranks);
+  ASSERT_GT(bulletin.size(), 8 * 1024u);
+
+  ToolSandbox temporary;
+  struct Case {
+    const char* name;
+    std::string config;
+    ToolOptions options;
+    std::string standardOutput;
+    std::string standardError;
+    std::string stored;       // the file that hit the limit, empty for none
+    std::string storedBytes;  // what it holds afterwards
+  };
+  ToolOptions toFile;
+  toFile.outputFile = "OUT";
+  ToolOptions piped;
+  piped.inputPipe = log;
+  piped.environment = {"TMPDIR=" + temporary.dir()};
+  const Case cases[] = {
+      {"bulletin", "XFER.LOG\r\nTOP.BBS\r\n", ToolOptions(),
+       "Runtime error 101 at write \"TOP.BBS\".\r\n", "", "TOP.BBS", bulletin.substr(0, kLimit)},
+      {"bulletin on standard output", "XFER.LOG\r\n", toFile, "",
+       "Runtime error 101 at write standard output.\r\n", "OUT", bulletin.substr(0, kLimit)},
+      {"copy of a log on standard input", "\r\nTOP.BBS\r\n", piped,
+       "Runtime error 101 at write temporary file in \"" + temporary.dir() + "\".\r\n", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolSandbox box;
+    box.WriteFile("XFER.LOG", log);
+    box.WriteFile("diz10ova.CNF", c.config);
+    ToolResult result;
+    {
+      FileSizeLimit limit(kLimit);
+      result = box.Run(c.options);
+    }
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 101);
+    if (c.options.outputFile.empty()) EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(result.standardError, c.standardError);
+    if (!c.stored.empty()) {
+      EXPECT_EQ(box.ReadFile(c.stored), c.storedBytes);
+    } else {
+      EXPECT_FALSE(box.Exists("TOP.BBS"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace diz
