@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The 64-bit ARM Linux build: cross-compiled with Debian's aarch64 toolchain and every unit and
+# end-to-end test run under qemu-user, where long double, char signedness and the NEON byte scan
+# differ from x86-64. The Windows build's test is the native build's business.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
+command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
+[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+build=${ARM64_BUILD_DIR:-build-arm64}
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+  -DCMAKE_BUILD_TYPE="${ARM64_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E WindowsBuildMatchesNative
