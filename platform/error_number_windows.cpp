@@ -19,6 +19,8 @@ constexpr Translation kTranslations[] = {
     {ERROR_FILENAME_EXCED_RANGE, 3},
     {ERROR_DIRECTORY, 3},
     {ERROR_INVALID_DRIVE, 3},
+    {ERROR_BAD_NETPATH, 3},
+    {ERROR_BAD_NET_NAME, 3},
     {ERROR_TOO_MANY_OPEN_FILES, 4},
     {ERROR_ACCESS_DENIED, 5},
     {ERROR_SHARING_VIOLATION, 5},
@@ -30,6 +32,8 @@ constexpr Translation kTranslations[] = {
     {ERROR_NO_DATA, 101},
     {ERROR_WRITE_PROTECT, 150},
     {ERROR_NOT_READY, 152},
+    {ERROR_DEV_NOT_EXIST, 152},
+    {ERROR_DEVICE_NOT_CONNECTED, 152},
     {ERROR_CRC, 154},
     {ERROR_SEEK, 156},
     {ERROR_SECTOR_NOT_FOUND, 158},
@@ -41,6 +45,9 @@ constexpr Translation kTranslations[] = {
 }  // namespace
 
 int ErrorNumberFromWindowsError(unsigned long code, FileOperation operation) {
+  const bool reading = operation == FileOperation::kRead || operation == FileOperation::kOpen;
+  // The device itself failed: a read fault or a write fault, by what was being done.
+  if (code == ERROR_IO_DEVICE) return reading ? 161 : 160;
   for (const Translation& t : kTranslations) {
     if (t.code == code) return t.number;
   }

@@ -10,6 +10,39 @@ int Translate(FileOperation operation) {
   return ErrorNumberFromWindowsError(GetLastError(), operation);
 }
 
+// Whether the folder part of `path` is there, so that a file name Windows cannot hold (a tab,
+// a "?") is a file not found, as it is on other systems, rather than a path not found.
+bool DirectoryPresent(const char* path) {
+  const char* end = nullptr;
+  for (const char* c = path; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\' || *c == ':') end = c + 1;
+  }
+  if (end == nullptr) return true;
+  char directory[MAX_PATH + 1];
+  const auto length = static_cast<std::size_t>(end - path);
+  if (length >= sizeof directory) return false;
+  for (std::size_t k = 0; k < length; ++k) directory[k] = path[k];
+  directory[length] = '\0';
+  const DWORD attributes = GetFileAttributesA(directory);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int TranslateOpen(const char* path) {
+  const DWORD code = GetLastError();
+  if (code == ERROR_INVALID_NAME && DirectoryPresent(path)) {
+    return ErrorNumberFromWindowsError(ERROR_FILE_NOT_FOUND, FileOperation::kOpen);
+  }
+  return ErrorNumberFromWindowsError(code, FileOperation::kOpen);
+}
+
+int Fail(DWORD code, FileOperation operation) {
+  return ErrorNumberFromWindowsError(code, operation);
+}
+
+// A pipe that someone set to PIPE_NOWAIT answers at once with nothing; waiting a moment and
+// asking again keeps it from looking like an end or a full disk.
+bool IsPipe(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_PIPE; }
+
 HANDLE AsNative(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle FromNative(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
@@ -20,7 +53,7 @@ class WindowsEnv final : public Env {
     const HANDLE file =
         CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Translate(FileOperation::kOpen);
+    if (file == INVALID_HANDLE_VALUE) return TranslateOpen(path);
     *handle = FromNative(file);
     return 0;
   }
@@ -36,17 +69,29 @@ class WindowsEnv final : public Env {
   int CreateTemporary(Handle* handle, const char** place) override {
     static char directory[MAX_PATH + 1];
     static char name[MAX_PATH + 1];
+    directory[0] = '\0';
     *place = directory;
     const DWORD length = GetTempPathA(sizeof directory, directory);
-    if (length == 0 || length > sizeof directory) return Translate(FileOperation::kCreate);
-    if (GetTempFileNameA(directory, "diz", 0, name) == 0) return Translate(FileOperation::kCreate);
+    if (length == 0) return Translate(FileOperation::kCreate);
+    // GetTempFileName needs room for its own 14 characters after the folder.
+    if (length >= sizeof directory - 14) {
+      directory[0] = '\0';
+      return Fail(ERROR_FILENAME_EXCED_RANGE, FileOperation::kCreate);
+    }
+    const UINT made = GetTempFileNameA(directory, "diz", 0, name);
+    const DWORD error = GetLastError();
+    // The message names the folder as the user set it, without the separator Windows adds.
+    if (length > 1 && directory[length - 1] == '\\' && directory[length - 2] != ':') {
+      directory[length - 1] = '\0';
+    }
+    if (made == 0) return Fail(error, FileOperation::kCreate);
     const HANDLE file = CreateFileA(
         name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      const int error = Translate(FileOperation::kCreate);
+      const int number = Translate(FileOperation::kCreate);
       DeleteFileA(name);
-      return error;
+      return number;
     }
     *handle = FromNative(file);
     return 0;
@@ -66,17 +111,25 @@ class WindowsEnv final : public Env {
 
   int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) override {
     const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    DWORD got = 0;
-    if (!ReadFile(AsNative(handle), buffer, wanted, &got, nullptr)) {
-      // A pipe whose writer has finished reports that as an error; it is the end of the log.
-      if (GetLastError() == ERROR_BROKEN_PIPE) {
+    for (;;) {
+      DWORD got = 0;
+      if (ReadFile(AsNative(handle), buffer, wanted, &got, nullptr)) {
+        *count = got;
+        return 0;
+      }
+      const DWORD error = GetLastError();
+      // A pipe whose writer has finished, and some devices at their end, report that as an
+      // error; it is the end of the log.
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
         *count = 0;
         return 0;
       }
-      return Translate(FileOperation::kRead);
+      if (error == ERROR_NO_DATA && IsPipe(AsNative(handle))) {
+        Sleep(1);
+        continue;
+      }
+      return Fail(error, FileOperation::kRead);
     }
-    *count = got;
-    return 0;
   }
 
   int Write(Handle handle, const void* buffer, std::size_t size) override {
@@ -87,7 +140,13 @@ class WindowsEnv final : public Env {
       if (!WriteFile(AsNative(handle), from, part, &put, nullptr)) {
         return Translate(FileOperation::kWrite);
       }
-      if (put == 0) return ErrorNumberFromWindowsError(ERROR_DISK_FULL, FileOperation::kWrite);
+      if (put == 0) {
+        if (IsPipe(AsNative(handle))) {
+          Sleep(1);
+          continue;
+        }
+        return Fail(ERROR_DISK_FULL, FileOperation::kWrite);
+      }
       from += put;
       size -= put;
     }

@@ -135,6 +135,7 @@ class TemporaryDirectory {
 };
 
 TEST(Run, ALogOnStandardInputNeedsItsTemporaryFile) {
+  if (ToolIsWindows()) GTEST_SKIP() << "Windows takes its temporary folder from TMP, not TMPDIR";
   ToolSandbox box;
   box.WriteFile("diz10ova.CNF", "\r\nTOP.BBS\r\n");
   box.WriteFile("NOTADIR", "");
@@ -201,6 +202,7 @@ TEST(Run, ReadsTheLogOnStandardInputLikeAFile) {
         {"/dev/stdin from a pipe", "/dev/stdin", Piped(log)},
     };
     for (const Way& way : ways) {
+      if (ToolIsWindows() && way.logPath == "/dev/stdin") continue;  // a POSIX device
       box.WriteConfig(way.logPath, "TOP.BBS");
       const ToolResult result = box.Run(way.options);
       EXPECT_EQ(result.exitCode, 0) << way.name << ": " << result.standardOutput;
@@ -272,6 +274,7 @@ TEST(Run, ReadsTheConfigurationAsWritten) {
       {"spaces are part of the path", " XFER.LOG\r\nTOP.BBS \r\n", " XFER.LOG", "TOP.BBS "},
   };
   for (const Case& c : cases) {
+    if (ToolIsWindows() && c.bulletinName.back() == ' ') continue;  // Windows drops end spaces
     ToolSandbox box;
     box.WriteFile("diz10ova.CNF", c.config);
     box.WriteFile(c.logName, Record("Sam", "950") + "\r\n");
