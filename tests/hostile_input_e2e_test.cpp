@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,13 +82,19 @@ std::vector<LogCase> HostileLogs() {
        {Caller("Cy", 300)}});
 
   // A length counted in 8 or 16 bits would wrap to 3 at 259 or 65539 bytes, and one that goes
-  // negative at 32768 must not count as short either.
-  std::string longCps;
-  for (const std::size_t length : {5u, 100u, 101u, 259u, 32771u, 65539u}) {
+  // negative at 32768 must not count as short either. The reader takes a record in one way at
+  // the start and the end of its buffer and in another in between, so the texts stand in both.
+  const std::size_t lengths[] = {5, 100, 101, 259, 32771, 65539};
+  std::string longCps = Line("Ok", "300") + "\r\n";
+  for (auto length = std::rbegin(lengths); length != std::rend(lengths); ++length) {
+    longCps +=
+        Line("Len" + std::to_string(*length), "950" + std::string(*length - 3, '0')) + "\r\n";
+  }
+  for (const std::size_t length : lengths) {
     longCps += Line("Len" + std::to_string(length), "950" + std::string(length - 3, '0')) + "\r\n";
   }
   cases.push_back({"CPS texts longer than four bytes give 0, whatever their length",
-                   longCps + Line("Ok", "300") + "\r\n",
+                   longCps,
                    {Caller("Ok", 300)}});
   cases.push_back({"the bytes after the 100th place of a CPS text are no record of their own",
                    Line("Long", std::string(100, '0') + "X," + Line("Evil", "4000")) + "\r\n" +
