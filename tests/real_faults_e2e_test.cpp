@@ -91,11 +91,18 @@ TEST(RealFaults, AFullDeviceFailsTheWriteThatHandsTheBulletinOver) {
 
 TEST(RealFaults, ReadOnlyPlacesRefuseTheBulletin) {
   if (ToolIsWindows()) GTEST_SKIP() << kNotOnWindows;
-  if (geteuid() == 0) GTEST_SKIP() << "root may write where the permission bits forbid it";
   ToolSandbox box;
   box.WriteFile("XFER.LOG", Line("Sam", "950") + "\r\n");
   box.MakeDirectory("RO");
   ASSERT_EQ(chmod(box.PathOf("RO").c_str(), 0555), 0);
+  // Root with its usual capabilities writes there all the same; without them (as CI runs this
+  // test once more) the bits hold for root too.
+  const int probe = open(box.PathOf("RO/probe").c_str(), O_WRONLY | O_CREAT, 0644);
+  if (probe >= 0) {
+    close(probe);
+    unlink(box.PathOf("RO/probe").c_str());
+    GTEST_SKIP() << "this user writes where the permission bits forbid it (root)";
+  }
   box.WriteFile("OLD.BBS", "the bulletin of the last run");
   ASSERT_EQ(chmod(box.PathOf("OLD.BBS").c_str(), 0444), 0);
 
