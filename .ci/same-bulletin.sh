@@ -87,7 +87,8 @@ show_difference() {
 passed=0
 failed=0
 # check NAME LOG MODE: MODE is "path" (the log named in the configuration), "input" (the log on
-# standard input) or "output" (the bulletin on standard output).
+# standard input), "output" (the bulletin on standard output), or a failure: "missing-log",
+# "missing-directory" (the bulletin's).
 check() {
   local name=$1 log=$2 mode=$3 case=$1-$3
   for side in $sides; do
@@ -97,6 +98,10 @@ check() {
       path) cp "$log" "$dir/XFER.LOG" && printf 'XFER.LOG\r\nTOP10.BBS\r\n' >"$dir/diz10ova.CNF" ;;
       input) printf '\r\nTOP10.BBS\r\n' >"$dir/diz10ova.CNF" ;;
       output) cp "$log" "$dir/XFER.LOG" && printf 'XFER.LOG\r\n' >"$dir/diz10ova.CNF" ;;
+      missing-log) printf 'NOPE.LOG\r\nTOP10.BBS\r\n' >"$dir/diz10ova.CNF" ;;
+      missing-directory)
+        cp "$log" "$dir/XFER.LOG" && printf 'XFER.LOG\r\nNODIR/TOP10.BBS\r\n' >"$dir/diz10ova.CNF"
+        ;;
     esac
     local input=/dev/null
     [ "$mode" != input ] || input=$log
@@ -133,7 +138,8 @@ check() {
     failed=$((failed + 1))
   else
     passed=$((passed + 1))
-    local bulletin="standard output"
+    local bulletin=none
+    [ "$mode" != output ] || bulletin="standard output"
     [ ! -f "$reference/TOP10.BBS" ] || bulletin="$(wc -c <"$reference/TOP10.BBS") bytes"
     echo "same: $case (exit $(cat "$reference/exit-code"), bulletin: $bulletin)"
   fi
@@ -146,6 +152,8 @@ for log in "$logs"/*; do
 done
 check example "$logs/example" output
 check realistic-40000 "$logs/realistic-40000" output
+check example "$logs/example" missing-log
+check example "$logs/example" missing-directory
 
 echo "same-bulletin compared: $sides"
 echo "same-bulletin: $passed passed, $failed failed"
