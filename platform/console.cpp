@@ -40,6 +40,70 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr char kEscape = '\x1b';
 
+#ifdef _WIN32
+// The Windows console behind standard error. Text reaches it through WriteConsole as code page
+// 437 bytes, or as their Unicode equivalents where the console shows another code page, so the
+// glyphs come out right either way. A console that does not read control sequences (before
+// Windows 10) has its cursor and colour set with its own calls instead.
+struct WindowsConsole {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool attached = false;  // the real console, as opposed to a test's Env
+  bool sequences = false;
+  bool cp437 = false;
+  WORD attributes = 0;  // as the program found them: the background and the usual foreground
+};
+
+WindowsConsole windows_console;
+
+bool WithConsoleCalls() { return windows_console.attached && !windows_console.sequences; }
+
+bool WriteToConsole(const char* bytes, std::size_t length) {
+  const HANDLE handle = windows_console.handle;
+  wchar_t wide[512];
+  while (length > 0) {
+    const DWORD part = static_cast<DWORD>(length < 512 ? length : 512);
+    DWORD written = 0;
+    if (windows_console.cp437) {
+      if (!WriteConsoleA(handle, bytes, part, &written, nullptr)) return false;
+    } else {
+      for (DWORD k = 0; k < part; ++k) {
+        const auto byte = static_cast<unsigned char>(bytes[k]);
+        wide[k] = static_cast<wchar_t>(byte < 0x80 ? byte : kCp437Upper[byte - 0x80]);
+      }
+      if (!WriteConsoleW(handle, wide, part, &written, nullptr)) return false;
+    }
+    if (written == 0 || written > part) return false;
+    bytes += written;
+    length -= written;
+  }
+  return true;
+}
+
+bool ClearWithConsoleCalls() {
+  const HANDLE handle = windows_console.handle;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(handle, &info)) return false;
+  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  const COORD home = {0, 0};
+  DWORD done = 0;
+  return FillConsoleOutputCharacterA(handle, ' ', cells, home, &done) &&
+         FillConsoleOutputAttribute(handle, info.wAttributes, cells, home, &done) &&
+         SetConsoleCursorPosition(handle, home);
+}
+
+bool MoveWithConsoleCalls(int column, int row) {
+  const COORD place = {static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)};
+  return SetConsoleCursorPosition(windows_console.handle, place) != 0;
+}
+
+// The PC colour numbers are the console's own foreground attributes; the rest is kept.
+bool ColourWithConsoleCalls(int colour) {
+  const WORD background = windows_console.attributes & 0xFFF0;
+  return SetConsoleTextAttribute(windows_console.handle,
+                                 static_cast<WORD>(background | (colour & 0x0F))) != 0;
+}
+#endif
+
 }  // namespace
 
 GlyphEncoding GlyphEncodingForCodeset(const char* codeset) {
@@ -80,14 +144,25 @@ GlyphEncoding LocaleGlyphEncoding() {
 void Console::Attach(Env& env) {
   if (!env.IsTerminal(env.StandardStream(Stream::kError))) return;
 #ifdef _WIN32
-  // A Windows console reads control sequences only when asked to.
+  // The buffer holds code page 437 bytes; WriteToConsole shows them in the console's own.
+  Attach(env, GlyphEncoding::kCp437);
   const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
-  if (GetConsoleMode(console, &mode)) {
-    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleMode(console, &mode) || !GetConsoleScreenBufferInfo(console, &info)) {
+    active_ = false;
+    return;
   }
-#endif
+  windows_console.handle = console;
+  windows_console.attached = true;
+  // A Windows console reads control sequences only when asked to, and older ones refuse.
+  windows_console.sequences = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+                              SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  windows_console.cp437 = GetConsoleOutputCP() == 437;
+  windows_console.attributes = info.wAttributes;
+#else
   Attach(env, LocaleGlyphEncoding());
+#endif
 }
 
 void Console::Attach(Env& env, GlyphEncoding encoding) {
@@ -97,9 +172,19 @@ void Console::Attach(Env& env, GlyphEncoding encoding) {
   active_ = env.IsTerminal(handle_);
   colour_ = kNoColour;
   length_ = 0;
+#ifdef _WIN32
+  windows_console = WindowsConsole();
+#endif
 }
 
 void Console::Clear() {
+#ifdef _WIN32
+  if (WithConsoleCalls()) {
+    Flush();
+    if (active_ && !ClearWithConsoleCalls()) active_ = false;
+    return;
+  }
+#endif
   Put(kEscape);
   Put("[2J");
   Put(kEscape);
@@ -107,6 +192,13 @@ void Console::Clear() {
 }
 
 void Console::MoveTo(int column, int row) {
+#ifdef _WIN32
+  if (WithConsoleCalls()) {
+    Flush();
+    if (active_ && !MoveWithConsoleCalls(column, row)) active_ = false;
+    return;
+  }
+#endif
   Put(kEscape);
   Put('[');
   PutNumber(row);
@@ -118,6 +210,13 @@ void Console::MoveTo(int column, int row) {
 void Console::SetColour(int colour) {
   if (!active_ || colour == colour_) return;
   colour_ = colour;
+#ifdef _WIN32
+  if (WithConsoleCalls()) {
+    Flush();
+    if (active_ && !ColourWithConsoleCalls(colour)) active_ = false;
+    return;
+  }
+#endif
   Put(kEscape);
   Put('[');
   PutNumber((colour < 8 ? 30 : 90) + kAnsiOfPc[colour & 7]);
@@ -127,6 +226,15 @@ void Console::SetColour(int colour) {
 void Console::SetDefaultColour() {
   if (!active_) return;
   colour_ = kNoColour;
+#ifdef _WIN32
+  if (WithConsoleCalls()) {
+    Flush();
+    if (active_ && !SetConsoleTextAttribute(windows_console.handle, windows_console.attributes)) {
+      active_ = false;
+    }
+    return;
+  }
+#endif
   Put(kEscape);
   Put("[39m");
 }
@@ -148,6 +256,12 @@ void Console::Flush() {
   const std::size_t length = length_;
   length_ = 0;
   // The screen is only a courtesy: a terminal that went away must not end the run.
+#ifdef _WIN32
+  if (windows_console.attached) {
+    if (!WriteToConsole(buffer_, length)) active_ = false;
+    return;
+  }
+#endif
   if (env_->Write(handle_, buffer_, length) != 0) active_ = false;
 }
 
