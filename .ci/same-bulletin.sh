@@ -51,8 +51,11 @@ if [ -n "$windows" ]; then
   build "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake"
   exe=$work/windows/diz10ova.exe
   sides="$sides windows"
-  export WINEPREFIX=$work/wine WINEDEBUG=-all
-  "$wine" cmd /c exit >/dev/null 2>&1 || true # the first start only sets Wine up
+  rm -rf "$work/wine"
+  export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineserver=$(command -v wineserver || echo "$(dirname "$wine")/wineserver")
+  trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true # the first start only sets Wine up
 fi
 
 logs=$work/logs
