@@ -137,15 +137,16 @@ TEST(HostileInput, EveryLogEndsWithItsBulletinByPathAndOnStandardInput) {
   }
 }
 
-// Junk that holds no byte that ends a line or the file, no 0x00 and no directory separator,
-// so all of it up to the 255th byte is one line that names a file.
+// Junk that holds no byte that ends a line or the file, no 0x00 and no separator of folders or
+// drives, so all of it up to the 255th byte is one line that names a file in the current folder.
 std::string Junk(std::size_t size) {
   std::string junk;
   std::uint32_t state = 12345;
   while (junk.size() < size) {
     state = state * 1103515245u + 12345u;
     const auto byte = static_cast<unsigned char>(state >> 16);
-    if (byte == 0 || byte == '\r' || byte == '\n' || byte == 0x1A || byte == '/' || byte == '\\') {
+    if (byte == 0 || byte == '\r' || byte == '\n' || byte == 0x1A || byte == '/' || byte == '\\' ||
+        byte == ':') {
       continue;
     }
     junk += static_cast<char>(byte);
@@ -175,10 +176,6 @@ TEST(HostileInput, AJunkConfigurationEndsAsItsFirstTwoLinesSay) {
   const std::string piped = Line("Pip", "700") + "\r\n";
   const std::string bulletinOfLog = Bulletin({Caller("Sam", 950)});
   const std::string bulletinOfPipe = Bulletin({Caller("Pip", 700)});
-  // Windows takes no control bytes in a name, so there the junk is no path at all.
-  const int notFound = ToolIsWindows() ? 3 : 2;
-  const std::string notFoundAt =
-      std::string("Runtime error ") + (ToolIsWindows() ? "003" : "002") + " at open \"";
   struct Case {
     const char* name;
     std::string config;
@@ -188,11 +185,11 @@ TEST(HostileInput, AJunkConfigurationEndsAsItsFirstTwoLinesSay) {
     std::string bulletin;  // what TOP.BBS holds afterwards, empty when it must not exist
   };
   const Case cases[] = {
-      {"junk without a line end names a log of its first 79 bytes", junk, std::nullopt, notFound,
-       notFoundAt + Shown(junk.substr(0, 79)) + "\".\r\n", ""},
+      {"junk without a line end names a log of its first 79 bytes", junk, std::nullopt, 2,
+       "Runtime error 002 at open \"" + Shown(junk.substr(0, 79)) + "\".\r\n", ""},
       {"a junk first line stops the run before a valid second line",
-       junk.substr(100, 40) + "\r\nTOP.BBS\r\n", std::nullopt, notFound,
-       notFoundAt + Shown(junk.substr(100, 40)) + "\".\r\n", ""},
+       junk.substr(100, 40) + "\r\nTOP.BBS\r\n", std::nullopt, 2,
+       "Runtime error 002 at open \"" + Shown(junk.substr(100, 40)) + "\".\r\n", ""},
       {"a line is skipped to its end past 255 bytes, a 0x00 ends each path",
        "XFER.LOG\0"s + junk + "\r\nTOP.BBS\0"s + junk + "\r\n", std::nullopt, 0, "", bulletinOfLog},
       {"0x00 first reads the log from standard input, the bulletin goes to standard output",
