@@ -282,7 +282,9 @@ TEST(RealFaults, AFileThatReachesTheDisksLimitKeepsWhatWasStored) {
     }
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 101);
-    if (c.options.outputFile.empty()) EXPECT_EQ(result.standardOutput, c.standardOutput);
+    if (c.options.outputFile.empty()) {
+      EXPECT_EQ(result.standardOutput, c.standardOutput);
+    }
     EXPECT_EQ(result.standardError, c.standardError);
     if (!c.stored.empty()) {
       EXPECT_EQ(box.ReadFile(c.stored), c.storedBytes);
