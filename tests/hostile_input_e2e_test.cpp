@@ -20,6 +20,9 @@ struct LogCase {
   const char* name;
   std::string log;
   std::vector<Entry> ranks;
+  // Also on standard input, where the log reaches the record pass through a copy: for logs
+  // longer than a buffer and one whose line count stops before its physical end.
+  bool alsoPiped = false;
 };
 
 std::vector<LogCase> HostileLogs() {
@@ -48,8 +51,10 @@ std::vector<LogCase> HostileLogs() {
   huge.fileName = "BIG.ZIP";
   Entry hugeInLog = huge;
   hugeInLog.alias = hugeAlias;
-  cases.push_back(
-      {"a 10 MB line whose alias is 10 MB, with CR LF", Line(hugeInLog, "950") + "\r\n", {huge}});
+  cases.push_back({"a 10 MB line whose alias is 10 MB, with CR LF",
+                   Line(hugeInLog, "950") + "\r\n",
+                   {huge},
+                   true});
   cases.push_back(
       {"a 10 MB line whose alias is 10 MB, without CR LF", Line(hugeInLog, "950"), {huge}});
   cases.push_back({"a 10 MB line without commas, with CR LF", Letters(kTenMegabytes) + "\r\n", {}});
@@ -57,16 +62,17 @@ std::vector<LogCase> HostileLogs() {
   // 160 times 65536 bytes and 3 more: a 16-bit length would wrap to 3 and read "950".
   const std::string hugeCps = "950" + std::string(160 * 65536, '0');
   cases.push_back({"a 10 MB CPS text, with CR LF", Line("Huge", hugeCps) + "\r\n", {}});
-  cases.push_back({"a 10 MB CPS text, without CR LF", Line("Huge", hugeCps), {}});
+  cases.push_back({"a 10 MB CPS text, without CR LF", Line("Huge", hugeCps), {}, true});
 
   // Each of these is one record that never completes before the physical end.
   cases.push_back({"only commas", std::string(300000, ','), {}});
-  cases.push_back({"only CRs", std::string(300000, '\r'), {}});
+  cases.push_back({"only CRs", std::string(300000, '\r'), {}, true});
   cases.push_back({"only LFs", std::string(300000, '\n'), {}});
 
   cases.push_back({"0x1A as first byte: the log has no lines",
                    "\x1A" + Line("Sam", "950") + "\r\n" + Line("Bob", "900") + "\r\n",
-                   {}});
+                   {},
+                   true});
 
   cases.push_back({"CR alone ends a line",
                    Line("Al", "100") + "\r" + Line("Bo", "4000") + "\r" + Line("Cy", "300") + "\r",
@@ -107,11 +113,11 @@ std::vector<LogCase> HostileLogs() {
   many += Line("Last", "4000") + "\r\n";
   std::vector<Entry> manyRanks = {Caller("Last", 4000)};
   for (int k = 0; k < 9; ++k) manyRanks.push_back(Caller("Slow", 100));
-  cases.push_back({"more than 65,536 lines", many, manyRanks});
+  cases.push_back({"more than 65,536 lines", many, manyRanks, true});
   return cases;
 }
 
-TEST(HostileInput, EveryLogEndsWithItsBulletinByPathAndOnStandardInput) {
+TEST(HostileInput, EveryLogEndsWithItsBulletin) {
   for (const LogCase& c : HostileLogs()) {
     SCOPED_TRACE(c.name);
     const std::string expected = Bulletin(c.ranks);
@@ -122,9 +128,12 @@ TEST(HostileInput, EveryLogEndsWithItsBulletinByPathAndOnStandardInput) {
       std::string logPath;
       ToolOptions options;
     };
-    ToolOptions piped;
-    piped.inputPipe = c.log;
-    const Way ways[] = {{"by path", "XFER.LOG", ToolOptions()}, {"piped", "", piped}};
+    std::vector<Way> ways = {{"by path", "XFER.LOG", ToolOptions()}};
+    if (c.alsoPiped) {
+      ToolOptions piped;
+      piped.inputPipe = c.log;
+      ways.push_back({"piped", "", piped});
+    }
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
       box.WriteConfig(way.logPath, "TOP.BBS");
