@@ -155,9 +155,14 @@ void Console::Attach(Env& env) {
   }
   windows_console.handle = console;
   windows_console.attached = true;
+#ifdef DIZ10OVA_CONSOLE_WITHOUT_SEQUENCES
+  // A test build, which draws as on a console from before Windows 10 whatever this one takes.
+  windows_console.sequences = false;
+#else
   // A Windows console reads control sequences only when asked to, and older ones refuse.
   windows_console.sequences = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
                               SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#endif
   windows_console.cp437 = GetConsoleOutputCP() == 437;
   windows_console.attributes = info.wAttributes;
 #else

@@ -4,7 +4,8 @@
 #   2. runs it beside the native build on six cases: for the same configuration and log both
 #      must write the same bulletin, the same standard output and the same exit code;
 #   3. draws the progress box on a Wine console in a pseudo-terminal, in code page 437 and in
-#      code page 850, where the box glyphs must still show as themselves.
+#      code page 850, where the box glyphs must still show as themselves; so does a test build
+#      that draws with the console's own calls, as on consoles that take no control sequences.
 # Exits 77 (skipped) when MinGW-w64 or Wine is not installed.
 # Usage: windows_check.sh SOURCE_DIR NATIVE_TOOL NATIVE_TESTS WINDOWS_BUILD_DIR
 set -euo pipefail
@@ -25,6 +26,10 @@ cmake -S "$source_dir" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/min
   -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF >/dev/null
 cmake --build "$build" --target diz10ova -j"$(nproc)" >/dev/null
 exe=$build/diz10ova.exe
+cmake -S "$source_dir" -B "$build/console-calls" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF -DCMAKE_CXX_FLAGS=-DDIZ10OVA_CONSOLE_WITHOUT_SEQUENCES >/dev/null
+cmake --build "$build/console-calls" --target diz10ova -j"$(nproc)" >/dev/null
+calls_exe=$build/console-calls/diz10ova.exe
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -80,25 +85,42 @@ console_dir=$work/console
 mkdir -p "$console_dir"
 cp "$source_dir/examples/XFER.LOG" "$console_dir/"
 printf 'XFER.LOG\r\nTOP10.BBS\r\n' >"$console_dir/diz10ova.CNF"
-windows_exe=$("$wine" winepath -w "$exe" 2>/dev/null | tr -d '\r')
-for page in 437 850; do
-  # Wine shows its console on the terminal in the locale's encoding, UTF-8 here; what is left
-  # once the control sequences are taken out is the text the tool wrote.
+# draw EXE PAGE: what the terminal receives while EXE runs on a Wine console in code page PAGE.
+draw() {
+  local windows_exe
+  windows_exe=$("$wine" winepath -w "$1" 2>/dev/null | tr -d '\r')
+  # Wine shows its console on the terminal in the locale's encoding, UTF-8 here.
   (cd "$console_dir" && LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec \
-    "'$wine' cmd /c 'chcp $page >NUL & $windows_exe'" /dev/null </dev/null >"screen.$page") || true
-  text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$console_dir/screen.$page")
-  missing=""
-  for line in "$box_top" "$box_middle" "$box_bottom" "100"; do
-    grep -qxF -- "$line" <<<"$text" || missing="$missing [$line]"
-  done
-  if [ -z "$missing" ] && [ -s "$console_dir/TOP10.BBS" ]; then
-    echo "box drawn: code page $page"
-  else
-    echo "BOX NOT DRAWN: code page $page, missing$missing"
-    head -c 2000 "$console_dir/screen.$page" | cat -v
-    failures=$((failures + 1))
-  fi
+    "'$wine' cmd /c 'chcp $2 >NUL & $windows_exe'" /dev/null </dev/null) || true
+  [ -s "$console_dir/TOP10.BBS" ] || echo "(no bulletin written)"
   rm -f "$console_dir/TOP10.BBS"
+}
+# Wine draws its console on the terminal with sequences of its own: the four lines of text
+# (the box and the last percentage), its colours blue, red and cyan, and the cursor put at
+# column 21 of row 2 for the percentage must all be there.
+box_lines=("$box_top" "$box_middle" "$box_bottom" "100")
+box_sequences=($'\e[34m' $'\e[31m' $'\e[36m' $'\e[2;21H')
+for page in 437 850; do
+  for variant in sequences console-calls; do
+    if [ $variant = sequences ]; then tool=$exe; else tool=$calls_exe; fi
+    screen=$console_dir/$variant.$page
+    draw "$tool" $page >"$screen"
+    text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$screen")
+    missing=""
+    for line in "${box_lines[@]}"; do
+      grep -qxF -- "$line" <<<"$text" || missing="$missing [$line]"
+    done
+    for sequence in "${box_sequences[@]}"; do
+      grep -qF -- "$sequence" "$screen" || missing="$missing [$(cat -v <<<"$sequence")]"
+    done
+    if [ -z "$missing" ] && ! grep -q "no bulletin written" <<<"$text"; then
+      echo "box drawn: code page $page, $variant"
+    else
+      echo "BOX NOT DRAWN: code page $page, $variant, missing$missing"
+      head -c 2000 "$screen" | cat -v && echo
+      failures=$((failures + 1))
+    fi
+  done
 done
 
 [ "$failures" -eq 0 ]
