@@ -99,9 +99,10 @@ const char* TemporaryDirectory() {
 class PosixEnv final : public Env {
  public:
   PosixEnv() {
-    // A reader that goes away must show as a failed write with its message, not as a silent
-    // death by signal.
+    // A reader that goes away, or a file that reaches the size limit set for the process, must
+    // show as a failed write with its message, not as a silent death by signal.
     (void)std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGXFSZ, SIG_IGN);
   }
 
   int OpenForReading(const char* path, Handle* handle) override {

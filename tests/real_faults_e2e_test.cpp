@@ -207,13 +207,14 @@ TEST(RealFaults, AFifoLogIsReadToItsWritersEnd) {
 }
 
 // Limits the size of every file the tool writes, as a nearly full disk would: the write that
-// crosses the limit stores what fits, the next one fails with EFBIG. The signal the limit
-// raises is ignored, as the tool inherits that, so the failure shows as the write's error.
+// crosses the limit stores what fits, the next one fails with EFBIG. The tool starts with the
+// limit's signal at its default, which ends a process; it must ignore the signal itself, so
+// that the failure shows as the write's error with its message.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    old_handler_ = signal(SIGXFSZ, SIG_DFL);
     rlimit limit = old_;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
