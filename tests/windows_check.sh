@@ -5,7 +5,9 @@
 #      must write the same bulletin, the same standard output and the same exit code;
 #   3. draws the progress box on a Wine console in a pseudo-terminal, in code page 437 and in
 #      code page 850, where the box glyphs must still show as themselves; so does a test build
-#      that draws with the console's own calls, as on consoles that take no control sequences.
+#      that draws with the console's own calls, as on consoles that take no control sequences;
+#   4. reads a log on standard input through its temporary file in the folder TMP names, and
+#      fails with 3 and that folder where it cannot be made.
 # Exits 77 (skipped) when MinGW-w64 or Wine is not installed.
 # Usage: windows_check.sh SOURCE_DIR NATIVE_TOOL NATIVE_TESTS WINDOWS_BUILD_DIR
 set -euo pipefail
@@ -122,5 +124,41 @@ for page in 437 850; do
     fi
   done
 done
+
+echo "== the temporary file for a log on standard input"
+# Wine takes TMP from its registry, not from the environment it was started in.
+set_tmp() { "$wine" reg add 'HKCU\Environment' /v TMP /d "$1" /f </dev/null >/dev/null 2>&1; }
+temp_dir=$work/temporary
+mkdir -p "$temp_dir/folder"
+cp "$source_dir/examples/XFER.LOG" "$temp_dir/"
+printf '\r\nTOP10.BBS\r\n' >"$temp_dir/diz10ova.CNF"
+: >"$temp_dir/NOTADIR"
+temp_windows=$("$wine" winepath -w "$temp_dir" 2>/dev/null | tr -d '\r')
+for place in missing NOTADIR; do
+  set_tmp "$temp_windows\\$place"
+  set +e
+  got=$(cd "$temp_dir" && "$wine" "$exe" <XFER.LOG 2>/dev/null)
+  code=$?
+  set -e
+  want="Runtime error 003 at create temporary file in \"$temp_windows\\$place\"."$'\r'
+  if [ $code -eq 3 ] && [ "$got" = "$want" ] && [ ! -e "$temp_dir/TOP10.BBS" ]; then
+    echo "temporary folder $place: 3"
+  else
+    echo "WRONG for temporary folder $place: exit $code, $(cat -v <<<"$got")"
+    failures=$((failures + 1))
+  fi
+done
+set_tmp "$temp_windows\\folder"
+set +e
+(cd "$temp_dir" && "$wine" "$exe" <XFER.LOG >/dev/null 2>&1)
+code=$?
+set -e
+if [ $code -eq 0 ] && cmp -s "$temp_dir/TOP10.BBS" "$work/example/native/TOP10.BBS" &&
+  [ -z "$(ls -A "$temp_dir/folder")" ]; then
+  echo "temporary folder that exists: the bulletin of the example, nothing left behind"
+else
+  echo "WRONG with a temporary folder that exists: exit $code, left: $(ls -A "$temp_dir/folder")"
+  failures=$((failures + 1))
+fi
 
 [ "$failures" -eq 0 ]
