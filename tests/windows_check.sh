@@ -35,6 +35,8 @@ calls_exe=$build/console-calls/diz10ova.exe
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine leaves its server's folder in TMPDIR; here it goes with the rest.
+export TMPDIR=$work
 trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 # One server for every run. A server that a run starts itself would keep that run's output
 # pipes open for seconds after the tool has ended.
