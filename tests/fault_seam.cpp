@@ -91,12 +91,14 @@ int Before(Call call, int fd, const char* path, std::size_t* size) {
   if (const char* spec = std::getenv("DIZ10OVA_SEAM_REWRITE")) Rewrite(spec);
   if (call == Call::kWrite && fd == full_fd) return ENOSPC;
   const char* rest = nullptr;
-  if (const char* spec = std::getenv("DIZ10OVA_SEAM_SHORT"); spec && Number(spec, &rest) == calls) {
+  const char* shortWrite = std::getenv("DIZ10OVA_SEAM_SHORT");
+  if (shortWrite != nullptr && Number(shortWrite, &rest) == calls) {
     if (call != Call::kWrite) std::abort();
     *size /= 2;
     full_fd = fd;
   }
-  if (const char* spec = std::getenv("DIZ10OVA_SEAM_FAIL"); spec && Number(spec, &rest) == calls) {
+  const char* failure = std::getenv("DIZ10OVA_SEAM_FAIL");
+  if (failure != nullptr && Number(failure, &rest) == calls) {
     if (*rest != ':') std::abort();
     return static_cast<int>(Number(rest + 1, &rest));
   }
