@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +23,8 @@ long calls = 0;
 int full_fd = -1;
 
 long Number(const char* text, const char** end) {
-  char* stop = nullptr;
-  const long value = std::strtol(text, &stop, 10);
-  *end = stop;
+  long value = 0;
+  *end = std::from_chars(text, text + std::strlen(text), value).ptr;
   return value;
 }
 
