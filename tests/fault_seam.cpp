@@ -57,9 +57,9 @@ const char* Name(Call call) {
   return "close";
 }
 
-void Rewrite(const char* spec) {
+void Rewrite(const char* setting) {
   const char* rest = nullptr;
-  if (Number(spec, &rest) != calls || *rest != ':') return;
+  if (Number(setting, &rest) != calls || *rest != ':') return;
   const char* from = rest + 1;
   const char* colon = std::strchr(from, ':');
   if (colon == nullptr) std::abort();
@@ -88,7 +88,7 @@ int Before(Call call, int fd, const char* path, std::size_t* size) {
                                    *size, path != nullptr ? path : "-");
   if (length > 0) Trace(line, static_cast<std::size_t>(length));
 
-  if (const char* spec = std::getenv("DIZ10OVA_SEAM_REWRITE")) Rewrite(spec);
+  if (const char* setting = std::getenv("DIZ10OVA_SEAM_REWRITE")) Rewrite(setting);
   if (call == Call::kWrite && fd == full_fd) return ENOSPC;
   const char* rest = nullptr;
   const char* shortWrite = std::getenv("DIZ10OVA_SEAM_SHORT");
