@@ -13,22 +13,7 @@
 
 namespace {
 
-class Bytes {
- public:
-  explicit Bytes(std::uint64_t seed) : state_(seed) {}
-
-  // splitmix64, as in the benchmark's generator.
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  unsigned Below(unsigned bound) { return static_cast<unsigned>(Next() % bound); }
-
- private:
-  std::uint64_t state_;
-};
+using Bytes = diz::bench::SplitMix64;
 
 std::string Record(const std::string& alias, const std::string& file, const std::string& cps) {
   return "D," + alias + ",12-24-26,23:59," + file + ",Z,4096," + cps + "\r\n";

@@ -12,9 +12,27 @@
 
 namespace diz::bench {
 
+// splitmix64: tiny, fast and fully specified, unlike the standard distributions, so the same
+// seed gives the same numbers everywhere.
+class SplitMix64 {
+ public:
+  explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
+
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  unsigned Below(unsigned bound) { return static_cast<unsigned>(Next() % bound); }
+
+ private:
+  std::uint64_t state_;
+};
+
 class LogGenerator {
  public:
-  explicit LogGenerator(std::uint64_t seed) : state_(seed) {}
+  explicit LogGenerator(std::uint64_t seed) : random_(seed) {}
 
   void AppendRecord(std::string& out) {
     out += Chance(700) ? 'D' : 'U';
@@ -53,14 +71,7 @@ class LogGenerator {
   static constexpr const char* kProtocols[] = {"Zmodem",   "Ymodem", "Xmodem",  "Xmodem-1k",
                                                "Ymodem-G", "Kermit", "HS/Link", "Zmodem/8k"};
 
-  // splitmix64: tiny, fast and fully specified, unlike the standard distributions.
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  unsigned Below(unsigned bound) { return static_cast<unsigned>(Next() % bound); }
+  unsigned Below(unsigned bound) { return random_.Below(bound); }
   bool Chance(unsigned per_thousand) { return Below(1000) < per_thousand; }
   template <std::size_t N>
   const char* Pick(const char* const (&list)[N]) {
@@ -93,7 +104,7 @@ class LogGenerator {
     out += text;
   }
 
-  std::uint64_t state_;
+  SplitMix64 random_;
 };
 
 }  // namespace diz::bench
