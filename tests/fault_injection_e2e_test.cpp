@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_bulletin.h"
 #include "tool_runner.h"
 
 namespace diz {
@@ -283,33 +284,23 @@ TEST_P(FaultInjection, AnInterruptedCallIsMadeAgainAndTheRunGoesOn) {
 // bulletin.
 TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound) {
   if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
-  auto record = [](const std::string& alias, const std::string& cps) {
-    return "D," + alias + ",12-23-26,01:02," + alias + ".ZIP,Zmodem,x," + cps + "\r\n";
+  using e2e::Caller;
+  auto record = [](const std::string& alias, int cps) {
+    return e2e::Line(alias, std::to_string(cps)) + "\r\n";
   };
-  auto row = [](int rank, const std::string& alias, const std::string& cps) {
-    return "@X07@POS:5@" + std::to_string(rank) + "@X06@POS:8@" + alias +
-           "@POS:34@@X0412-23-26@POS:45@01:02@POS:51@@X03" + alias + ".ZIP@POS:67@@X05Zmodem" +
-           "@POS:73@@X02" + cps + "@POS:78@";
-  };
-  auto empty = [](int rank) {
-    return "@X07@POS:5@" + std::to_string(rank) +
-           "@X06@POS:8@@POS:34@@X04@POS:45@@POS:51@@X03@POS:67@@X05@POS:73@@X020@POS:78@";
-  };
-  const std::string before = record("Ann", "300") + record("Bob", "200") + record("Cy", "100");
+  const std::string before = record("Ann", 300) + record("Bob", 200) + record("Cy", 100);
   struct Case {
     const char* name;
     std::string after;
-    std::vector<std::string> rows;  // ranks from 1 on; every rank after them is empty
-    std::vector<std::string> absent;
+    std::vector<e2e::Entry> ranks;  // the filled ranks, from 1 on
   };
   const Case cases[] = {
-      {"emptied", "", {}, {}},
-      {"shrunk to one record", record("Zed", "900"), {row(1, "Zed", "900")}, {}},
-      {"cut inside a record", record("Zed", "900") + "D,Yan,12-2", {row(1, "Zed", "900")}, {"Yan"}},
+      {"emptied", "", {}},
+      {"shrunk to one record", record("Zed", 900), {Caller("Zed", 900)}},
+      {"cut inside a record", record("Zed", 900) + "D,Yan,12-2", {Caller("Zed", 900)}},
       {"grown",
-       record("Quinn", "4000") + record("Rae", "50") + record("Sue", "60") + record("Tom", "4500"),
-       {row(1, "Quinn", "4000"), row(2, "Sue", "60"), row(3, "Rae", "50")},
-       {"Tom"}},
+       record("Quinn", 4000) + record("Rae", 50) + record("Sue", 60) + record("Tom", 4500),
+       {Caller("Quinn", 4000), Caller("Sue", 60), Caller("Rae", 50)}},
   };
   ToolSandbox traced;
   traced.WriteConfig("XFER.LOG", "TOP.BBS");
@@ -337,16 +328,7 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
     EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
     EXPECT_EQ(result.standardOutput, "");
     ASSERT_EQ(box.ReadFile("XFER.LOG"), c.after) << "the log should have changed";
-    const std::string bulletin = box.ReadFile("TOP.BBS");
-    for (std::size_t rank = 1; rank <= 10; ++rank) {
-      const std::string expected =
-          rank <= c.rows.size() ? c.rows[rank - 1] : empty(static_cast<int>(rank));
-      EXPECT_NE(bulletin.find("@X01 |" + expected + "@X01|\r\n"), std::string::npos)
-          << "rank " << rank << " in\n"
-          << bulletin;
-    }
-    for (const std::string& name : c.absent) EXPECT_EQ(bulletin.find(name), std::string::npos);
-    for (const char* old : {"Ann", "Bob", "Cy"}) EXPECT_EQ(bulletin.find(old), std::string::npos);
+    EXPECT_EQ(box.ReadFile("TOP.BBS"), e2e::Bulletin(c.ranks));
   }
 }
 
