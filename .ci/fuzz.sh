@@ -15,13 +15,13 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { r
 fi
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDIZ10OVA_FUZZ=ON -DDIZ10OVA_TESTS=OFF -DDIZ10OVA_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_log fuzz_config
+cmake --build "$build" -j"$(nproc)" --target fuzz_log fuzz_config fuzz_view
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
-for target in fuzz_log fuzz_config; do
+for target in fuzz_log fuzz_config fuzz_view; do
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
   cp fuzz/corpus/"$target"/* "$work/$target/corpus/"
   echo "fuzz: $target for ${seconds}s, max_len 4096, seeds fuzz/corpus/$target"

@@ -1,6 +1,6 @@
 // Writes the transfer logs that .ci/same-bulletin.sh feeds to every build of the tool: garbage
 // of the kinds a BBS's disk collects, each aimed at a place where two machines could part ways
-// (char signedness, buffer edges, overlong fields and speeds, early end of text).
+// (char signedness, buffer edges, overlong fields and speeds, early end of text, line ends).
 //
 //   hostile_logs DIR
 //
@@ -104,14 +104,27 @@ std::string LineFeedsOnly() {
   return out;
 }
 
+// Every way a line can end, next to each other and across buffer edges: CR LF, a lone LF, a lone
+// CR, LF CR, and LF CR LF.
+std::string EveryLineEnd(Bytes& random) {
+  const char* const ends[] = {"\r\n", "\n", "\r", "\n\r", "\n\r\n"};
+  std::string out;
+  for (int k = 0; k < 20000; ++k) {
+    out += "U,Mix" + std::to_string(k) + ",01-01-27,00:00,M.ZIP,Z,1," +
+           std::to_string(random.Below(5000)) + ends[random.Below(5)];
+  }
+  return out;
+}
+
 std::string NoFinalLineEnd() {
   std::string out = Record("One", "A.ZIP", "1000") + Record("Two", "B.ZIP", "2000");
   out += "D,Three,12-24-26,23:59,C.ZIP,Z,4096,3000";
   return out;
 }
 
-std::string Realistic(std::uint64_t records) {
-  diz::bench::LogGenerator generator(1);
+std::string Realistic(std::uint64_t records,
+                      diz::bench::LineEnds ends = diz::bench::LineEnds::kCrLf) {
+  diz::bench::LogGenerator generator(1, ends);
   std::string out;
   for (std::uint64_t k = 0; k < records; ++k) generator.AppendRecord(out);
   return out;
@@ -136,14 +149,18 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   Bytes random(0x1A1A2026);
-  const bool written = Write(dir, "random-bytes", RandomBytes(random, 300000)) &&
-                       Write(dir, "record-like-bytes", RecordLikeBytes(random, 700000)) &&
-                       Write(dir, "nul-and-ff", NulAndFf()) &&
-                       Write(dir, "long-lines", LongLines()) && Write(dir, "long-cps", LongCps()) &&
-                       Write(dir, "only-crs", std::string(100000, '\r')) &&
-                       Write(dir, "early-end-of-text", EarlyEndOfText()) &&
-                       Write(dir, "line-feeds-only", LineFeedsOnly()) &&
-                       Write(dir, "no-final-line-end", NoFinalLineEnd()) &&
-                       Write(dir, "empty", "") && Write(dir, "realistic-40000", Realistic(40000));
+  const bool written =
+      Write(dir, "random-bytes", RandomBytes(random, 300000)) &&
+      Write(dir, "record-like-bytes", RecordLikeBytes(random, 700000)) &&
+      Write(dir, "nul-and-ff", NulAndFf()) && Write(dir, "long-lines", LongLines()) &&
+      Write(dir, "long-cps", LongCps()) && Write(dir, "only-crs", std::string(100000, '\r')) &&
+      Write(dir, "early-end-of-text", EarlyEndOfText()) &&
+      Write(dir, "line-feeds-only", LineFeedsOnly()) &&
+      Write(dir, "only-lfs", std::string(100000, '\n')) &&
+      Write(dir, "every-line-end", EveryLineEnd(random)) &&
+      Write(dir, "realistic-unix-40000", Realistic(40000, diz::bench::LineEnds::kLf)) &&
+      Write(dir, "realistic-mixed-40000", Realistic(40000, diz::bench::LineEnds::kMixed)) &&
+      Write(dir, "no-final-line-end", NoFinalLineEnd()) && Write(dir, "empty", "") &&
+      Write(dir, "realistic-40000", Realistic(40000));
   return written ? 0 : 1;
 }

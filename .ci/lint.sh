@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# CI: static analysis of the product code (app/ log/ rank/ output/ platform/), failing on any
-# finding. clang-tidy runs with the checks of .clang-tidy on the POSIX build's compile commands,
-# and on the Windows sources through a MinGW-w64 build's when MinGW-w64 is installed; cppcheck
-# runs over the same directories, every platform's sources. tests/ and fuzz/ are not linted.
+# CI: static analysis of the product code, failing on any finding. The product folders are the
+# checked rows of the layout table in docs/DEVELOPING.md (app/ log/ rank/ output/ platform/
+# view/).
+# First every include is checked against that table. Then clang-tidy runs with the checks of
+# .clang-tidy on the POSIX build's compile commands, and on the Windows sources through a
+# MinGW-w64 build's when MinGW-w64 is installed; cppcheck runs over the same folders, every
+# platform's sources. In tests/, fuzz/, bench/ and .ci/ only the naming scheme is checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
-product="^$root/(app|log|rank|output|platform)/"
 status=0
 
 # The findings of a clang-tidy log, each with its source line, without colour codes.
@@ -15,11 +17,89 @@ findings() {
   sed 's/\x1b\[[0-9;]*m//g' "$1" | grep -E -A2 '(warning|error): ' || true
 }
 
+# The layout table of docs/DEVELOPING.md, one line per product folder: the folder, then the
+# folders it may include, then "os" when it may include the operating system's headers. Rows
+# whose last column says "anything" are left out.
+layout_rules() {
+  awk '/^## /{ in_layout = ($0 == "## Layout") } in_layout && /^\| `/' docs/DEVELOPING.md |
+    awk -F'|' '$4 !~ /^ *anything/ {
+      folder = $2; gsub(/[ `\/]/, "", folder)
+      rule = folder
+      cell = $4
+      while (match(cell, /`[^`]*`/)) {
+        name = substr(cell, RSTART + 1, RLENGTH - 2); sub(/\/$/, "", name); rule = rule " " name
+        cell = substr(cell, RSTART + RLENGTH)
+      }
+      if ($4 ~ /system headers/) rule = rule " os"
+      print rule
+    }'
+}
+
+# Every folder named in the first column of the layout table, checked or not.
+layout_folders() {
+  awk '/^## /{ in_layout = ($0 == "## Layout") } in_layout && /^\| `/' docs/DEVELOPING.md |
+    awk -F'|' '{
+      cell = $2
+      while (match(cell, /`[^`]*`/)) {
+        name = substr(cell, RSTART + 1, RLENGTH - 2); sub(/\/$/, "", name); print name
+        cell = substr(cell, RSTART + RLENGTH)
+      }
+    }'
+}
+
+# Fails on an include that the layout table does not allow: a product header from a folder not
+# in the file's row, or outside platform/, an angle-bracket header that is not the C++ standard
+# library's (no extension) or a compiler's SIMD intrinsics.
+check_layout() {
+  local failed=0 rules folder allowed file line target top
+  rules=$(layout_rules)
+  if [ -z "$rules" ]; then
+    echo "lint: no layout table under \"## Layout\" in docs/DEVELOPING.md"
+    return 1
+  fi
+  # A folder of sources that the table does not name would go unchecked.
+  while IFS= read -r folder; do
+    if ! grep -qxF "$folder" <(layout_folders); then
+      echo "$folder/: holds sources but has no row in the layout table of docs/DEVELOPING.md"
+      failed=1
+    fi
+  done < <(git ls-files '*.cpp' '*.h' | grep / | cut -d/ -f1 | sort -u)
+  while read -r folder allowed; do
+    [ -d "$folder" ] || continue
+    while IFS= read -r file; do
+      while IFS= read -r line; do
+        target=${line#*[\"<]}
+        target=${target%%[\">]*}
+        if [[ $line == *'"'* ]]; then
+          top=${target%%/*}
+          [ "$top" != "$target" ] && [[ " $allowed " == *" $top "* ]] && continue
+          echo "$file: includes \"$target\", but $folder/ may include only: ${allowed% os}"
+        else
+          [[ " $allowed " == *" os "* ]] && continue
+          [[ " $allowed " == *" <$target> "* ]] && continue
+          [[ $target != */* && $target != *.* ]] && continue
+          [[ $target =~ ^(arm_neon|[a-z]*mmintrin)\.h$ ]] && continue
+          echo "$file: includes <$target>, a system header outside platform/"
+        fi
+        failed=1
+      done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$file" || true)
+    done < <(find "$folder" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+  done <<<"$rules"
+  return "$failed"
+}
+
+echo "lint: layout of the includes"
+check_layout || status=1
+mapfile -t folders < <(layout_rules | cut -d' ' -f1)
+alternatives=$(IFS='|'; echo "${folders[*]}")
+product="^$root/($alternatives)/"
+headers="/($alternatives)/[^/]*\.h$"
+
 # The compile commands are all that is needed: nothing is built.
 cmake -S . -B build-lint -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DDIZ10OVA_TESTS=OFF >/dev/null
 echo "lint: clang-tidy, POSIX sources"
-run-clang-tidy -p build-lint -j"$jobs" -quiet "$product" >build-lint/clang-tidy.log 2>&1 || status=1
+run-clang-tidy -p build-lint -j"$jobs" -quiet -header-filter="$headers" "$product" >build-lint/clang-tidy.log 2>&1 || status=1
 findings build-lint/clang-tidy.log
 
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
@@ -32,17 +112,28 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
     sed -n '/#include <...> search starts here:/,/End of search list./p' | grep '^ .*/c++')
   echo "lint: clang-tidy, Windows sources"
-  run-clang-tidy -p build-lint/mingw -j"$jobs" -quiet "${extra[@]}" \
-    "^$root/platform/(windows_env|error_number_windows|console)\.cpp$" \
+  run-clang-tidy -p build-lint/mingw -j"$jobs" -quiet -header-filter="$headers" "${extra[@]}" \
+    "^$root/platform/(windows_env|error_number_windows|console|console_windows|same_file_windows)\.cpp$" \
     >build-lint/clang-tidy-windows.log 2>&1 || status=1
   findings build-lint/clang-tidy-windows.log
 else
   echo "lint: no MinGW-w64, so clang-tidy skips the Windows sources (cppcheck still reads them)"
 fi
 
+# Tests, fuzz targets and benchmarks follow the product's naming scheme; only that check runs on
+# them, as their GoogleTest macros and fixtures trip many of the others.
+cmake -S . -B build-lint/all -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DDIZ10OVA_FUZZ=ON -DDIZ10OVA_BENCH="$(pkg-config --exists benchmark && echo ON || echo OFF)" \
+  >/dev/null
+echo "lint: naming in tests/, fuzz/, bench/ and .ci/"
+run-clang-tidy -p build-lint/all -j"$jobs" -quiet -checks='-*,readability-identifier-naming' \
+  -header-filter='/(tests|fuzz|bench)/[^/]*\.h$' "^$root/(tests|fuzz|bench|\.ci)/" \
+  >build-lint/clang-tidy-naming.log 2>&1 || status=1
+findings build-lint/clang-tidy-naming.log
+
 echo "lint: cppcheck"
 cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
-  --std=c++20 --language=c++ -I . -j"$jobs" -q app log rank output platform || status=1
+  --std=c++20 --language=c++ -I . -j"$jobs" -q "${folders[@]}" || status=1
 
 if [ "$status" -eq 0 ]; then echo "lint: clean"; else echo "lint: FAILED"; fi
 exit "$status"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build and checks what a sysop would get from it:
-# the control fields, the files it holds, a manual page that man reads without warnings, and
-# an installed tool that writes the same bulletin as the one in the build tree.
+# the control fields, the files it holds, the licence and changelog, lintian's verdict, a manual
+# page that man reads without warnings and that names the installed paths, and an installed
+# tool that writes the same bulletin as the one in the build tree. Then the same for an install
+# under another prefix, whose manual page must name that prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -13,7 +15,17 @@ fail() {
   failures=$((failures + 1))
 }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF >/dev/null
+missing=()
+command -v lintian >/dev/null || missing+=(lintian)
+command -v groff >/dev/null || missing+=(groff-base)
+if [ ${#missing[@]} -gt 0 ]; then
+  { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+    --no-install-recommends "${missing[@]}" >/dev/null; } ||
+    echo "package: ${missing[*]} could not be installed"
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/diz10ova_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -34,17 +46,30 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
 [ "$(field Section)" = misc ] || fail "Section is '$(field Section)'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-# The C++ runtime is linked in: the C library must be the one dependency.
-[[ "$(field Depends)" =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] || fail "Depends is '$(field Depends)'"
+# The default maintainer is no one's real address: a name for the role, a domain that cannot exist.
+[ "$(field Maintainer)" = "diz10ova maintainers <maintainer@diz10ova.invalid>" ] ||
+  fail "Maintainer is '$(field Maintainer)', not the default"
+# The C++ runtime is linked in: the C library must be the one dependency, with libansilove
+# for the viewer's pictures when it was built with it.
+depends=$(field Depends)
+if grep -q "^DIZ10OVA_ANSILOVE_LIBRARY:FILEPATH=/" "$build/CMakeCache.txt"; then
+  [[ "$depends" =~ libansilove1 ]] || fail "Depends is '$depends', without libansilove1"
+  depends=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -v '^libansilove1' | grep -v '^libgd' || true)
+fi
+[[ "$depends" =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] || fail "Depends is '$(field Depends)'"
 
 dpkg-deb --contents "$deb"
 actual=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort)
 expected=$(sort <<'EOF'
+-rw-r--r-- ./usr/share/doc/diz10ova/README.md
+-rw-r--r-- ./usr/share/doc/diz10ova/changelog.gz
+-rw-r--r-- ./usr/share/doc/diz10ova/copyright
 -rw-r--r-- ./usr/share/doc/diz10ova/examples/XFER.LOG
 -rw-r--r-- ./usr/share/doc/diz10ova/examples/diz10ova.CNF
 -rw-r--r-- ./usr/share/man/man1/diz10ova.1.gz
+-rw-r--r-- ./usr/share/man/man1/diz10ova-view.1.gz
 -rwxr-xr-x ./usr/bin/diz10ova
+-rwxr-xr-x ./usr/bin/diz10ova-view
 EOF
 )
 [ "$actual" = "$expected" ] || fail "the package holds other files than expected:" \
@@ -59,19 +84,45 @@ for example in diz10ova.CNF XFER.LOG; do
   cmp -s "examples/$example" "$usr/share/doc/diz10ova/examples/$example" ||
     fail "the packaged $example differs from examples/$example"
 done
-page=$usr/share/man/man1/diz10ova.1.gz
-gzip -t "$page" && cmp -s <(gzip -dc "$page") man/diz10ova.1 ||
-  fail "the packaged manual page is not man/diz10ova.1, gzipped"
+cmp -s README.md "$usr/share/doc/diz10ova/README.md" || fail "the packaged README differs"
+doc=$usr/share/doc/diz10ova
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+  "$doc/copyright" || fail "the copyright file is not in Debian's machine-readable format"
+grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no Expat (MIT) licence"
+# Every line of the licence's terms stands in the copyright file, indented, "." for a blank line.
+terms=$(sed -n '/^Permission is hereby granted/,$p' LICENSE | sed 's/^$/./; s/^/ /')
+grep -qF -- "$terms" "$doc/copyright" && [ -n "$terms" ] ||
+  fail "the copyright file does not hold the terms of LICENSE"
+gzip -t "$doc/changelog.gz" && gzip -dc "$doc/changelog.gz" | head -1 | grep -q "^diz10ova ($version) " ||
+  fail "changelog.gz does not start with the entry for $version"
 
-if ! command -v groff >/dev/null; then
-  { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-    --no-install-recommends groff-base >/dev/null; } || echo "package: groff could not be installed"
+page=$usr/share/man/man1/diz10ova.1.gz
+gzip -t "$page" && cmp -s <(gzip -dc "$page") "$build/man/diz10ova.1" ||
+  fail "the packaged manual page is not the build's, gzipped"
+gzip -dc "$page" | grep -q '/usr/share/doc/diz10ova/examples' ||
+  fail "the packaged manual page does not name /usr/share/doc/diz10ova/examples"
+if gzip -dc "$page" | grep -q '@PROJECT_VERSION@\|@DIZ10OVA_[A-Z_]*@\|/usr/local'; then
+  fail "the packaged manual page holds a name not filled in or /usr/local"
 fi
-if command -v groff >/dev/null; then
-  warnings=$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>&1)
-  [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+
+check_page() {
+  if command -v groff >/dev/null; then
+    warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>&1)
+    [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+  else
+    fail "no groff to check the manual page with"
+  fi
+}
+gzip -dc "$page" | check_page
+gzip -dc "$usr/share/man/man1/diz10ova-view.1.gz" | check_page
+
+if command -v lintian >/dev/null; then
+  # Errors fail the step; warnings and notes are shown for the reader.
+  lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
+  [ -z "$lintian_out" ] || echo "$lintian_out"
+  if grep -q '^E: ' <<<"$lintian_out"; then fail "lintian reports errors"; fi
 else
-  fail "no groff to check the manual page with"
+  fail "no lintian to check the package with"
 fi
 
 # The installed tool and the build tree's, each on its own copy of the packaged examples.
@@ -95,6 +146,42 @@ for stream in stdout stderr; do
   cmp -s "$work/installed/$stream" "$work/built/$stream" ||
     fail "the installed tool's $stream differs from the build tree's"
 done
+
+# The installed viewer draws the installed tool's bulletin as the built one does.
+for option in --ansi --html --plain; do
+  cmp -s <("$usr/bin/diz10ova-view" $option "$work/installed/TOP10.BBS") \
+    <("$build/diz10ova-view" $option "$work/built/TOP10.BBS") ||
+    fail "the installed viewer's $option differs from the build tree's"
+done
+view_page=$usr/share/man/man1/diz10ova-view.1.gz
+gzip -t "$view_page" && cmp -s <(gzip -dc "$view_page") man/diz10ova-view.1 ||
+  fail "the packaged viewer's manual page is not man/diz10ova-view.1, gzipped"
+
+# An install under another prefix, with another maintainer: the manual page names that prefix's
+# paths, the examples are where it says, and cpack refuses to make a .deb for /usr from it.
+prefix=$work/prefix
+other=$build-prefix
+cmake -S . -B "$other" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DDIZ10OVA_MAINTAINER="Test Role <role@test.invalid>" >/dev/null
+cmake --build "$other" -j"$(nproc)" >/dev/null
+cmake --install "$other" >/dev/null
+installed_page=$prefix/share/man/man1/diz10ova.1.gz
+if [ -f "$installed_page" ]; then
+  gzip -dc "$installed_page" | grep -qF "$prefix/share/doc/diz10ova/examples" ||
+    fail "the manual page installed under $prefix does not name its examples there"
+  if gzip -dc "$installed_page" | grep -q '/usr/share/doc\|/usr/local'; then
+    fail "the manual page installed under $prefix names another prefix"
+  fi
+  gzip -dc "$installed_page" | check_page
+else
+  fail "no manual page installed under $prefix"
+fi
+[ -f "$prefix/share/doc/diz10ova/examples/XFER.LOG" ] || fail "no examples under $prefix"
+grep -qF 'set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Test Role <role@test.invalid>")' \
+  "$other/CPackConfig.cmake" || fail "DIZ10OVA_MAINTAINER does not set the package's maintainer"
+if (cd "$other" && cpack -G DEB >/dev/null 2>&1); then
+  fail "cpack made a .deb from a build configured for $prefix"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "package: $failures failed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The same log must give the same bulletin on every machine the tool ships for: builds the tool
 # for Linux x86-64, Linux arm64 (run under qemu-user) and Windows (run under Wine), runs the
-# three on the example, the golden fixture's log and generated hostile logs, each read by path
+# three on the example, the golden fixture's log and generated hostile logs (CR LF, Unix and
+# mixed line ends among them), each read by path
 # and from standard input, and compares every file left behind, standard output and the exit
 # code byte for byte against the x86-64 build. Fails on any difference and shows it.
 # Windows is left out, with a message, only when MinGW-w64 or Wine cannot be installed.
@@ -34,10 +35,13 @@ build() {
   local dir=$1
   shift
   cmake -S "$source_dir" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs" --target diz10ova >/dev/null
+  cmake --build "$dir" -j"$jobs" --target diz10ova "${targets[@]}" >/dev/null
 }
+targets=(diz10ova_hostile_logs)
 build "$work/x86-64"
 native=$work/x86-64/diz10ova
+hostile_logs=$work/x86-64/bench/diz10ova_hostile_logs
+targets=()
 # The arm64 build of .ci/arm64.sh, when there is one, is the one its tests passed on.
 if [ -f "$source_dir/build-arm64/CMakeCache.txt" ]; then
   cmake --build "$source_dir/build-arm64" -j"$jobs" --target diz10ova >/dev/null
@@ -61,8 +65,7 @@ fi
 logs=$work/logs
 rm -rf "$logs" "$work/runs"
 mkdir -p "$logs" "$work/runs"
-g++ -std=c++20 -O2 -I"$source_dir/bench" "$source_dir/.ci/hostile_logs.cpp" -o "$work/hostile_logs"
-"$work/hostile_logs" "$logs"
+"$hostile_logs" "$logs"
 cp "$source_dir/examples/XFER.LOG" "$logs/example"
 cp "$source_dir/tests/data/top10/XFER.LOG" "$logs/top10"
 

@@ -20,7 +20,7 @@ struct Config {
 };
 
 // Reads the first two lines of `file`, already open, into the two paths; lines after the
-// second are never read.
+// second are never read. A UTF-8 byte-order mark (EF BB BF) at the very start is skipped.
 void ReadConfig(InputFile& file, Config& config);
 
 // Opens "diz10ova.CNF", reads it and closes it.

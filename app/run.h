@@ -21,7 +21,6 @@ struct RunState {
 
   Config config;
   std::int64_t n = 0;  // record count; 64-bit, so a log of any length is read to its end
-  std::int64_t i = 0;  // record number, 1 to n during the record pass
   LogRecord record;
   TopTable table;
   ProgressScreen screen;

@@ -39,10 +39,14 @@ class MemoryEnv final : public Env {
     return 0;
   }
   int Write(Handle, const void*, std::size_t) override { return 5; }
-  int Rewind(Handle) override { return 5; }
+  int Rewind(Handle, std::int64_t) override { return 5; }
   int Close(Handle) override { return 0; }
-  bool IsRegularFile(Handle) override { return true; }
+  bool IsRegularFile(Handle, std::int64_t* offset) override {
+    *offset = 0;
+    return true;
+  }
   bool IsTerminal(Handle) override { return false; }
+  const char* Variable(const char*) override { return nullptr; }
   [[noreturn]] void Exit(int) override { std::abort(); }
 
  private:
@@ -51,13 +55,13 @@ class MemoryEnv final : public Env {
 };
 
 const std::string& Log() {
-  static const std::string log = [] {
+  static const std::string kLog = [] {
     std::string bytes;
     bench::LogGenerator generator(1);
     for (int k = 0; k < 200000; ++k) generator.AppendRecord(bytes);
     return bytes;
   }();
-  return log;
+  return kLog;
 }
 
 std::vector<unsigned char>& Buffer() {
@@ -77,7 +81,7 @@ void LineCount(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
 }
 
-enum class Pass { kThreshold, kThresholdPortable, kFullCopy };
+enum class Pass { kThreshold, kThresholdBaseline, kThresholdPortable, kFullCopy };
 
 template <Pass kPass>
 void RecordPass(benchmark::State& state) {
@@ -89,18 +93,20 @@ void RecordPass(benchmark::State& state) {
     static TopTable table;
     table = TopTable();
     file.Open("LOG");
+    RecordReader reader(file, kPass == Pass::kThresholdPortable   ? RecordReader::Scan::kPortable
+                              : kPass == Pass::kThresholdBaseline ? RecordReader::Scan::kBaseline
+                                                                  : RecordReader::Scan::kFastest);
     for (;;) {
-      bool complete;
-      if constexpr (kPass == Pass::kThreshold) {
-        complete = ReadRecord(file, record, table.threshold());
-      } else if constexpr (kPass == Pass::kThresholdPortable) {
-        complete = ReadRecordPortable(file, record, table.threshold());
+      bool complete = true;
+      if constexpr (kPass == Pass::kFullCopy) {
+        complete = ReadWholeRecord(file, record);
+        ++records;
       } else {
-        complete = ReadRecord(file, record);
+        // As the run does it with no terminal: the reader stops only for the table.
+        records += reader.ReadRecords(record, table.threshold(), INT64_MAX, &complete);
       }
       if (!complete) break;
       table.Offer(record);
-      ++records;
     }
     file.Close();
     benchmark::DoNotOptimize(table.rank(1).cps);
@@ -111,7 +117,8 @@ void RecordPass(benchmark::State& state) {
 
 BENCHMARK(LineCount<CountLines>)->Name("LineCount/vector");
 BENCHMARK(LineCount<CountLinesPortable>)->Name("LineCount/portable");
-BENCHMARK(RecordPass<Pass::kThreshold>)->Name("RecordPass/vector");
+BENCHMARK(RecordPass<Pass::kThreshold>)->Name("RecordPass/fastest");
+BENCHMARK(RecordPass<Pass::kThresholdBaseline>)->Name("RecordPass/baseline");
 BENCHMARK(RecordPass<Pass::kThresholdPortable>)->Name("RecordPass/portable");
 BENCHMARK(RecordPass<Pass::kFullCopy>)->Name("RecordPass/copy-every-field");
 

@@ -20,8 +20,8 @@ void Check(bool holds, const char* what) {
   std::abort();
 }
 
-// One line: it ends at CR (with one LF right after it) or at a lone LF; 0x1A or the end of the
-// file ends it and the file. Of its first 255 bytes the path is the first 79, up to a 0x00.
+// One line, from `at`: it ends at CR (with one LF right after it) or at a lone LF; 0x1A or the end
+// of the file ends it and the file. Of its first 255 bytes the path is the first 79, up to a 0x00.
 std::string PlainPath(const std::string& bytes, std::size_t& at) {
   std::string line;
   while (at < bytes.size() && bytes[at] != '\x1A') {
@@ -49,9 +49,10 @@ void CheckPath(const char (&path)[kPathCapacity + 1], const std::string& want) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace diz;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::size_t at = 0;
-  const std::string logPath = PlainPath(bytes, at);
-  const std::string bulletinPath = PlainPath(bytes, at);
+  // A UTF-8 byte-order mark at the very start is skipped.
+  std::size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  const std::string log_path = PlainPath(bytes, at);
+  const std::string bulletin_path = PlainPath(bytes, at);
 
   // Read sizes that put a buffer end anywhere: in a path, between CR and LF, nowhere.
   constexpr std::size_t kChunks[] = {static_cast<std::size_t>(-1), 1, 2, 7, 64, 255, 256, 257};
@@ -61,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     env.files[kConfigFileName] = bytes;
     Config config;
     LoadConfig(env, config);
-    CheckPath(config.logPath, logPath);
-    CheckPath(config.bulletinPath, bulletinPath);
+    CheckPath(config.logPath, log_path);
+    CheckPath(config.bulletinPath, bulletin_path);
     Check(env.closedHandles == 1, "the configuration file was not closed");
   }
   return 0;

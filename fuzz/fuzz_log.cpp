@@ -111,17 +111,17 @@ void CheckAgainstReference(const std::string& log, const RunState& state) {
 // Values are written unchanged between @-codes, so every CR LF, lone CR or lone LF inside one
 // is a line end of its own, and it cannot join with the CR LF that ends the row.
 void CheckBulletin(std::string_view bulletin, const TopTable& table) {
-  std::size_t crLfs = kBulletinLines;
+  std::size_t cr_lfs = kBulletinLines;
   std::size_t breaks = kBulletinLines;
   for (int r = 1; r <= TopTable::kRanks; ++r) {
     const TopEntry& row = table.rank(r);
     for (const BoundedString* value :
          {&row.alias, &row.date, &row.time, &row.fileName, &row.protocol}) {
-      crLfs += CrLfs(value->view());
+      cr_lfs += CrLfs(value->view());
       breaks += Breaks(value->view());
     }
   }
-  Check(CrLfs(bulletin) == crLfs, "the bulletin's CR LF count is off");
+  Check(CrLfs(bulletin) == cr_lfs, "the bulletin's CR LF count is off");
   Check(Breaks(bulletin) == breaks, "the bulletin's line count is off");
   constexpr std::string_view kEnd = "@PON@\r\n";
   Check(bulletin.size() >= kEnd.size() && bulletin.substr(bulletin.size() - kEnd.size()) == kEnd,
@@ -136,14 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const unsigned control = data[0];
   const std::string log(reinterpret_cast<const char*>(data + 1), size - 1);
-  const bool logOnInput = (control & 0x40) != 0;
-  const bool bulletinOnOutput = (control & 0x80) != 0;
+  const bool log_on_input = (control & 0x40) != 0;
+  const bool bulletin_on_output = (control & 0x80) != 0;
 
   FakeEnv env;
   env.readChunk = (control & 0x3F) == 0 ? static_cast<std::size_t>(-1) : (control & 0x3F);
-  env.files[kConfigFileName] = std::string(logOnInput ? "" : kLogPath) + "\r\n" +
-                               (bulletinOnOutput ? "" : kBulletinPath) + "\r\n";
-  if (logOnInput) {
+  env.files[kConfigFileName] = std::string(log_on_input ? "" : kLogPath) + "\r\n" +
+                               (bulletin_on_output ? "" : kBulletinPath) + "\r\n";
+  if (log_on_input) {
     env.standardInput = log;
   } else {
     env.files[kLogPath] = log;
@@ -160,6 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(code == 0, "the run did not end with exit code 0");
   CheckTable(state->table);
   CheckAgainstReference(log, *state);
-  CheckBulletin(bulletinOnOutput ? env.standardOutput : env.files[kBulletinPath], state->table);
+  CheckBulletin(bulletin_on_output ? env.standardOutput : env.files[kBulletinPath], state->table);
   return 0;
 }

@@ -1,6 +1,6 @@
-// Finds chosen bytes in the log's buffer many at a time: SSE2 on x86-64, NEON on 64-bit ARM,
-// and a portable path that gives the same results everywhere else (and in the tests, which
-// hold the two against each other).
+// Finds the log's delimiters many bytes at a time: SSE2 on x86-64 (AVX2 where the processor
+// has it, chosen at run time), NEON on 64-bit ARM, and a portable path that gives the same
+// results everywhere else (and in the tests, which hold them against each other).
 #ifndef DIZ10OVA_LOG_BYTE_SCAN_H_
 #define DIZ10OVA_LOG_BYTE_SCAN_H_
 
@@ -8,11 +8,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "log/line_count.h"
+#include "log/log_format.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
 #define DIZ10OVA_SSE2 1
+#if defined(__GNUC__)
+#include <immintrin.h>
+// Functions for processors with AVX2, POPCNT, BMI1 and BMI2 (every one with AVX2 so far has the
+// other three), built for them whatever the build's baseline, and called only where
+// HasWideScan() says the processor has all four. BMI2 is there for its shifts and masks
+// (shlx, shrx, bzhi), never for pdep, which some processors run slowly.
+#define DIZ10OVA_WIDE 1
+#define DIZ10OVA_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
+#endif
 #elif defined(__ARM_NEON) && defined(__aarch64__)
 #include <arm_neon.h>
 #define DIZ10OVA_NEON 1
@@ -23,35 +32,61 @@ namespace diz {
 constexpr std::size_t kScanBlock = 64;
 
 // The bytes in front of the first 0x1A of a stretch of the log (or all of them when there is
-// none): how many CRs they hold, and where that 0x1A stands (`end` when there is none).
+// none): how many line ends they hold, and where that 0x1A stands (`end` when there is none).
+// A line end is a CR, or a LF that does not directly follow a CR of the stretch; a LF at its
+// first byte counts, as only the caller knows the byte before it.
 struct LineScan {
-  std::int64_t crs;
+  std::int64_t ends;
   const unsigned char* stop;
 };
 
-inline LineScan ScanLinesScalar(const unsigned char* begin, const unsigned char* end) {
+inline std::int64_t CountLineEnds(const unsigned char* begin, const unsigned char* stop,
+                                  bool after_cr) {
+  std::int64_t ends = 0;
+  for (const unsigned char* p = begin; p != stop; ++p) {
+    ends += *p == kCr || (*p == kLf && !after_cr);
+    after_cr = *p == kCr;
+  }
+  return ends;
+}
+
+inline const unsigned char* FindEndOfText(const unsigned char* begin, const unsigned char* end) {
   const auto* found =
       static_cast<const unsigned char*>(std::memchr(begin, kEndOfText, end - begin));
-  const unsigned char* stop = found != nullptr ? found : end;
-  std::int64_t crs = 0;
-  for (const unsigned char* p = begin; p != stop; ++p) crs += *p == '\r';
-  return {crs, stop};
+  return found != nullptr ? found : end;
 }
 
-// Masks of the commas or the CRs in a 64-byte block: bit k stands for byte k.
-inline std::uint64_t ByteMaskScalar(const unsigned char* block, unsigned char byte) {
-  std::uint64_t mask = 0;
+inline LineScan ScanLinesScalar(const unsigned char* begin, const unsigned char* end) {
+  const unsigned char* stop = FindEndOfText(begin, end);
+  return {CountLineEnds(begin, stop, false), stop};
+}
+
+// The delimiters of one 64-byte block: bit k stands for byte k.
+struct BlockMasks {
+  std::uint64_t commas;
+  std::uint64_t crs;
+  std::uint64_t lfs;
+};
+
+// CR or LF, the bytes that can end a CPS field.
+inline std::uint64_t EndsOf(const BlockMasks& masks) { return masks.crs | masks.lfs; }
+
+// The set bits of a mask, without the POPCNT instruction that x86-64's baseline lacks.
+inline int CountBitsPortable(std::uint64_t mask) {
+  mask -= (mask >> 1) & 0x5555555555555555ULL;
+  mask = (mask & 0x3333333333333333ULL) + ((mask >> 2) & 0x3333333333333333ULL);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((mask * 0x0101010101010101ULL) >> 56);
+}
+
+inline BlockMasks ScanBlockScalar(const unsigned char* block) {
+  BlockMasks masks = {0, 0, 0};
   for (std::size_t k = 0; k < kScanBlock; ++k) {
-    mask |= static_cast<std::uint64_t>(block[k] == byte) << k;
+    masks.commas |= static_cast<std::uint64_t>(block[k] == kComma) << k;
+    masks.crs |= static_cast<std::uint64_t>(block[k] == kCr) << k;
+    masks.lfs |= static_cast<std::uint64_t>(block[k] == kLf) << k;
   }
-  return mask;
-}
-
-inline std::uint64_t CommaMaskScalar(const unsigned char* block) {
-  return ByteMaskScalar(block, ',');
-}
-inline std::uint64_t CrMaskScalar(const unsigned char* block) {
-  return ByteMaskScalar(block, '\r');
+  return masks;
 }
 
 #if defined(DIZ10OVA_SSE2)
@@ -63,52 +98,144 @@ inline std::uint64_t MoveMask(__m128i a, __m128i b, __m128i c, __m128i d) {
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(d))) << 48;
 }
 
-// One pass for both bytes. Each block's CR matches are added up in byte-wide counters, at most
-// 4 per block and counter, so they are summed before 64 blocks can overflow them.
+// A CR, or a LF whose byte before (`before`, the same lanes one byte back) is no CR: 0xFF.
+inline __m128i LineEnds(__m128i bytes, __m128i before) {
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  return _mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
+                      _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf)));
+}
+
+// The first byte is taken alone, so that every load of the bytes before stays in the stretch.
+// Each lane adds at most 1 per load, 4 per block, so the byte-wide counters are summed before
+// 64 blocks can overflow them.
 inline LineScan ScanLines(const unsigned char* begin, const unsigned char* end) {
-  const __m128i cr = _mm_set1_epi8('\r');
+  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesScalar(begin, end);
+  if (*begin == kEndOfText) return {0, begin};
   const __m128i eot = _mm_set1_epi8(static_cast<char>(kEndOfText));
   const __m128i zero = _mm_setzero_si128();
-  std::int64_t crs = 0;
-  const unsigned char* p = begin;
+  std::int64_t ends = *begin == kCr || *begin == kLf;
+  const unsigned char* p = begin + 1;
   bool stopped = false;
   while (!stopped && static_cast<std::size_t>(end - p) >= kScanBlock) {
     __m128i counts = zero;
     for (int k = 0; k < 63 && static_cast<std::size_t>(end - p) >= kScanBlock; ++k) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-      const __m128i ends =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, eot), _mm_cmpeq_epi8(b, eot)),
-                       _mm_or_si128(_mm_cmpeq_epi8(c, eot), _mm_cmpeq_epi8(d, eot)));
-      if (_mm_movemask_epi8(ends) != 0) {
+      __m128i bytes[4];
+      __m128i before[4];
+      for (std::ptrdiff_t j = 0; j < 4; ++j) {
+        bytes[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+        before[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j - 1));
+      }
+      const __m128i eots =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes[0], eot), _mm_cmpeq_epi8(bytes[1], eot)),
+                       _mm_or_si128(_mm_cmpeq_epi8(bytes[2], eot), _mm_cmpeq_epi8(bytes[3], eot)));
+      if (_mm_movemask_epi8(eots) != 0) {
         stopped = true;
         break;
       }
-      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(a, cr));
-      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(b, cr));
-      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(c, cr));
-      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(d, cr));
+      for (std::ptrdiff_t j = 0; j < 4; ++j)
+        counts = _mm_sub_epi8(counts, LineEnds(bytes[j], before[j]));
       p += kScanBlock;
     }
     const __m128i sums = _mm_sad_epu8(counts, zero);
-    crs += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
   }
-  const LineScan rest = ScanLinesScalar(p, end);
-  return {crs + rest.crs, rest.stop};
+  const unsigned char* stop = FindEndOfText(p, end);
+  return {ends + CountLineEnds(p, stop, p[-1] == kCr), stop};
 }
 
-inline std::uint64_t ByteMask(const unsigned char* block, char byte) {
-  const __m128i wanted = _mm_set1_epi8(byte);
-  return MoveMask(
-      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), wanted),
-      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16)), wanted),
-      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 32)), wanted),
-      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 48)), wanted));
+inline BlockMasks ScanBlock(const unsigned char* block) {
+  const __m128i comma = _mm_set1_epi8(static_cast<char>(kComma));
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  __m128i commas[4];
+  __m128i crs[4];
+  __m128i lfs[4];
+  for (std::ptrdiff_t j = 0; j < 4; ++j) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j));
+    commas[j] = _mm_cmpeq_epi8(bytes, comma);
+    crs[j] = _mm_cmpeq_epi8(bytes, cr);
+    lfs[j] = _mm_cmpeq_epi8(bytes, lf);
+  }
+  return {MoveMask(commas[0], commas[1], commas[2], commas[3]),
+          MoveMask(crs[0], crs[1], crs[2], crs[3]), MoveMask(lfs[0], lfs[1], lfs[2], lfs[3])};
 }
-inline std::uint64_t CommaMask(const unsigned char* block) { return ByteMask(block, ','); }
-inline std::uint64_t CrMask(const unsigned char* block) { return ByteMask(block, '\r'); }
+
+inline int CountBits(std::uint64_t mask) { return CountBitsPortable(mask); }
+
+#if defined(DIZ10OVA_WIDE)
+
+inline bool HasWideScan() {
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
+         __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("bmi2") != 0;
+}
+
+DIZ10OVA_WIDE_TARGET inline std::uint64_t WideMask(__m256i low, __m256i high) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+DIZ10OVA_WIDE_TARGET inline BlockMasks ScanBlockWide(const unsigned char* block) {
+  const __m256i comma = _mm256_set1_epi8(static_cast<char>(kComma));
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+  return {WideMask(_mm256_cmpeq_epi8(low, comma), _mm256_cmpeq_epi8(high, comma)),
+          WideMask(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
+          WideMask(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf))};
+}
+
+DIZ10OVA_WIDE_TARGET inline int CountBitsWide(std::uint64_t mask) {
+  return __builtin_popcountll(mask);
+}
+
+// A CR, or a LF whose byte before (`before`, the same lanes one byte back) is no CR: 0xFF.
+DIZ10OVA_WIDE_TARGET inline __m256i LineEndsWide(__m256i bytes, __m256i before) {
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
+  return _mm256_or_si256(
+      _mm256_cmpeq_epi8(bytes, cr),
+      _mm256_andnot_si256(_mm256_cmpeq_epi8(before, cr), _mm256_cmpeq_epi8(bytes, lf)));
+}
+
+// ScanLines with 32-byte registers. Each lane adds at most 2 per block, so the byte-wide
+// counters are summed before 128 blocks can overflow them.
+DIZ10OVA_WIDE_TARGET inline LineScan ScanLinesWide(const unsigned char* begin,
+                                                   const unsigned char* end) {
+  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesScalar(begin, end);
+  if (*begin == kEndOfText) return {0, begin};
+  const __m256i eot = _mm256_set1_epi8(static_cast<char>(kEndOfText));
+  const __m256i zero = _mm256_setzero_si256();
+  std::int64_t ends = *begin == kCr || *begin == kLf;
+  const unsigned char* p = begin + 1;
+  bool stopped = false;
+  while (!stopped && static_cast<std::size_t>(end - p) >= kScanBlock) {
+    __m256i counts = zero;
+    for (int k = 0; k < 127 && static_cast<std::size_t>(end - p) >= kScanBlock; ++k) {
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      if (!_mm256_testz_si256(
+              _mm256_or_si256(_mm256_cmpeq_epi8(low, eot), _mm256_cmpeq_epi8(high, eot)),
+              _mm256_set1_epi8(-1))) {
+        stopped = true;
+        break;
+      }
+      const __m256i low_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+      const __m256i high_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 31));
+      counts = _mm256_sub_epi8(counts, LineEndsWide(low, low_before));
+      counts = _mm256_sub_epi8(counts, LineEndsWide(high, high_before));
+      p += kScanBlock;
+    }
+    const __m256i sums = _mm256_sad_epu8(counts, zero);
+    ends += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+            _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3);
+  }
+  const unsigned char* stop = FindEndOfText(p, end);
+  return {ends + CountLineEnds(p, stop, p[-1] == kCr), stop};
+}
+
+#endif
 
 #elif defined(DIZ10OVA_NEON)
 
@@ -122,64 +249,74 @@ inline std::uint64_t MoveMask(uint8x16_t a, uint8x16_t b, uint8x16_t c, uint8x16
   return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
 }
 
+inline uint8x16_t LineEnds(uint8x16_t bytes, uint8x16_t before) {
+  const uint8x16_t cr = vdupq_n_u8(kCr);
+  const uint8x16_t lf = vdupq_n_u8(kLf);
+  return vorrq_u8(vceqq_u8(bytes, cr), vbicq_u8(vceqq_u8(bytes, lf), vceqq_u8(before, cr)));
+}
+
 inline LineScan ScanLines(const unsigned char* begin, const unsigned char* end) {
-  const uint8x16_t cr = vdupq_n_u8('\r');
+  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesScalar(begin, end);
+  if (*begin == kEndOfText) return {0, begin};
   const uint8x16_t eot = vdupq_n_u8(kEndOfText);
-  std::int64_t crs = 0;
-  const unsigned char* p = begin;
+  std::int64_t ends = *begin == kCr || *begin == kLf;
+  const unsigned char* p = begin + 1;
   bool stopped = false;
   while (!stopped && static_cast<std::size_t>(end - p) >= kScanBlock) {
     uint8x16_t counts = vdupq_n_u8(0);
     for (int k = 0; k < 63 && static_cast<std::size_t>(end - p) >= kScanBlock; ++k) {
-      const uint8x16_t a = vld1q_u8(p);
-      const uint8x16_t b = vld1q_u8(p + 16);
-      const uint8x16_t c = vld1q_u8(p + 32);
-      const uint8x16_t d = vld1q_u8(p + 48);
-      const uint8x16_t ends = vorrq_u8(vorrq_u8(vceqq_u8(a, eot), vceqq_u8(b, eot)),
-                                       vorrq_u8(vceqq_u8(c, eot), vceqq_u8(d, eot)));
-      if (vmaxvq_u8(ends) != 0) {
+      uint8x16_t bytes[4];
+      uint8x16_t before[4];
+      for (std::ptrdiff_t j = 0; j < 4; ++j) {
+        bytes[j] = vld1q_u8(p + 16 * j);
+        before[j] = vld1q_u8(p + 16 * j - 1);
+      }
+      const uint8x16_t eots = vorrq_u8(vorrq_u8(vceqq_u8(bytes[0], eot), vceqq_u8(bytes[1], eot)),
+                                       vorrq_u8(vceqq_u8(bytes[2], eot), vceqq_u8(bytes[3], eot)));
+      if (vmaxvq_u8(eots) != 0) {
         stopped = true;
         break;
       }
-      counts = vsubq_u8(counts, vceqq_u8(a, cr));
-      counts = vsubq_u8(counts, vceqq_u8(b, cr));
-      counts = vsubq_u8(counts, vceqq_u8(c, cr));
-      counts = vsubq_u8(counts, vceqq_u8(d, cr));
+      for (std::ptrdiff_t j = 0; j < 4; ++j)
+        counts = vsubq_u8(counts, LineEnds(bytes[j], before[j]));
       p += kScanBlock;
     }
-    crs += vaddlvq_u8(counts);
+    ends += vaddlvq_u8(counts);
   }
-  const LineScan rest = ScanLinesScalar(p, end);
-  return {crs + rest.crs, rest.stop};
+  const unsigned char* stop = FindEndOfText(p, end);
+  return {ends + CountLineEnds(p, stop, p[-1] == kCr), stop};
 }
 
-inline std::uint64_t ByteMask(const unsigned char* block, unsigned char byte) {
-  const uint8x16_t wanted = vdupq_n_u8(byte);
-  return MoveMask(vceqq_u8(vld1q_u8(block), wanted), vceqq_u8(vld1q_u8(block + 16), wanted),
-                  vceqq_u8(vld1q_u8(block + 32), wanted), vceqq_u8(vld1q_u8(block + 48), wanted));
+inline BlockMasks ScanBlock(const unsigned char* block) {
+  const uint8x16_t comma = vdupq_n_u8(kComma);
+  const uint8x16_t cr = vdupq_n_u8(kCr);
+  const uint8x16_t lf = vdupq_n_u8(kLf);
+  uint8x16_t commas[4];
+  uint8x16_t crs[4];
+  uint8x16_t lfs[4];
+  for (std::ptrdiff_t j = 0; j < 4; ++j) {
+    const uint8x16_t bytes = vld1q_u8(block + 16 * j);
+    commas[j] = vceqq_u8(bytes, comma);
+    crs[j] = vceqq_u8(bytes, cr);
+    lfs[j] = vceqq_u8(bytes, lf);
+  }
+  return {MoveMask(commas[0], commas[1], commas[2], commas[3]),
+          MoveMask(crs[0], crs[1], crs[2], crs[3]), MoveMask(lfs[0], lfs[1], lfs[2], lfs[3])};
 }
-inline std::uint64_t CommaMask(const unsigned char* block) { return ByteMask(block, ','); }
-inline std::uint64_t CrMask(const unsigned char* block) { return ByteMask(block, '\r'); }
+
+inline int CountBits(std::uint64_t mask) {
+  return static_cast<int>(vaddv_u8(vcnt_u8(vcreate_u8(mask))));
+}
 
 #else
 
 inline LineScan ScanLines(const unsigned char* begin, const unsigned char* end) {
   return ScanLinesScalar(begin, end);
 }
-inline std::uint64_t CommaMask(const unsigned char* block) { return CommaMaskScalar(block); }
-inline std::uint64_t CrMask(const unsigned char* block) { return CrMaskScalar(block); }
+inline BlockMasks ScanBlock(const unsigned char* block) { return ScanBlockScalar(block); }
+inline int CountBits(std::uint64_t mask) { return CountBitsPortable(mask); }
 
 #endif
-
-// The two ways to find the delimiters, for code that is written once for both.
-struct VectorScan {
-  static std::uint64_t Commas(const unsigned char* block) { return CommaMask(block); }
-  static std::uint64_t Crs(const unsigned char* block) { return CrMask(block); }
-};
-struct PortableScan {
-  static std::uint64_t Commas(const unsigned char* block) { return CommaMaskScalar(block); }
-  static std::uint64_t Crs(const unsigned char* block) { return CrMaskScalar(block); }
-};
 
 }  // namespace diz
 

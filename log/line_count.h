@@ -1,16 +1,15 @@
-// The line-count pass: how many lines the log holds, read the way a text file is read. A line
-// ends at CR (an LF right after it belongs to the line end); a 0x1A byte or the physical end
-// ends the last line and the log.
+// The line-count pass: how many lines the log holds. A line ends at CR (a LF right after it
+// belongs to the line end), at a lone LF, or at 0x1A or the physical end, which also end the
+// log.
 #ifndef DIZ10OVA_LOG_LINE_COUNT_H_
 #define DIZ10OVA_LOG_LINE_COUNT_H_
 
 #include <cstdint>
 
+#include "log/log_format.h"
 #include "platform/input_file.h"
 
 namespace diz {
-
-constexpr unsigned char kEndOfText = 0x1A;
 
 // Reads `log` from its current position up to its logical end and returns the line count.
 // The 0x1A that ends the log, if any, and the bytes after it are left unread.

@@ -1,18 +1,18 @@
-// One record of the transfer log: seven comma-ended fields and the CR-ended CPS text, with the
-// speed that text gives. One instance is reused for every record.
+// One record of the transfer log: seven comma-ended fields and the CPS text, with the speed
+// that text gives. One instance is reused for every record.
 #ifndef DIZ10OVA_LOG_LOG_RECORD_H_
 #define DIZ10OVA_LOG_LOG_RECORD_H_
 
+#include <array>
 #include <cstdint>
 
 #include "log/bounded_string.h"
+#include "log/log_format.h"
 
 namespace diz {
 
 struct LogRecord {
-  static constexpr int kCpsTextCapacity = 100;
-
-  BoundedString field1;  // read, not used; from the second record on it starts with an LF
+  BoundedString field1;  // read, not used; after a CR-ended record it starts with the LF
   BoundedString alias;
   BoundedString date;
   BoundedString time;
@@ -25,6 +25,12 @@ struct LogRecord {
   std::int64_t cpsLength = 0;
   std::int16_t cps = 0;
 };
+
+// Fields 1 to 7 of `record` in the order the log holds them.
+inline std::array<BoundedString*, kFieldCount> FieldsOf(LogRecord& record) {
+  return {&record.field1,   &record.alias,    &record.date,  &record.time,
+          &record.fileName, &record.protocol, &record.field7};
+}
 
 }  // namespace diz
 

@@ -1,5 +1,6 @@
 // The transfer log, read twice: the line-count pass and then the record pass from its first
-// byte. A log that cannot be opened again (standard input, a pipe, a device) is copied into an
+// byte. A named log is opened again for the second pass; standard input redirected from a file
+// is read again from where it stood; any other stream (a pipe, a device) is copied into an
 // unnamed temporary file during the first pass, so both passes see the same bytes and memory
 // stays the same whatever the log's size.
 #ifndef DIZ10OVA_LOG_TRANSFER_LOG_H_
@@ -18,19 +19,27 @@ class TransferLog {
   TransferLog(Env& env, unsigned char* buffer, std::size_t capacity)
       : env_(env), file_(env, buffer, capacity) {}
 
-  // The line-count pass: opens the log at `path` (standard input when empty) and returns the
-  // number of records n. The log stays open.
-  std::int64_t CountLines(const char* path);
+  // Opens the log at `path` (standard input when empty) for the line-count pass; a stream that
+  // cannot be read again is copied as that pass reads it.
+  void Open(const char* path);
 
-  // Closes the handle of the line-count pass and opens the log again at its first byte.
-  void Reopen();
+  // The line-count pass: the number of records n. The log stays open.
+  std::int64_t CountRecords();
+
+  // Goes back to the log's first byte for the record pass: closes the handle of the line-count
+  // pass and opens the named log again, or moves standard input or its copy back.
+  void Rewind();
 
   InputFile& file() { return file_; }
 
  private:
+  void MoveBack(Handle handle, std::int64_t offset, const FileLabel& label);
+
   Env& env_;
   InputFile file_;
   const char* path_ = "";
+  // Standard input redirected from a file: read again in place from this byte.
+  std::int64_t input_start_ = -1;
   Handle copy_ = -1;
   FileLabel copy_label_ = FileLabel::Named("");
 };

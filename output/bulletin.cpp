@@ -1,5 +1,6 @@
 #include "output/bulletin.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 
@@ -27,16 +28,8 @@ void WriteLine(OutputFile& out, std::string_view line) {
 
 void WriteNumber(OutputFile& out, std::int64_t value) {
   char digits[24];
-  char* p = digits + sizeof digits;
-  const bool negative = value < 0;
-  std::uint64_t rest =
-      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  do {
-    *--p = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (negative) *--p = '-';
-  out.Write(p, static_cast<std::size_t>(digits + sizeof digits - p));
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.Write(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
 void WriteRow(OutputFile& out, int rank, const TopEntry& entry) {

@@ -1,7 +1,9 @@
 #include "output/progress_screen.h"
 
+#include <charconv>
+
 #include "output/percentage.h"
-#include "platform/failure.h"
+#include "platform/program_exit.h"
 
 namespace diz {
 namespace {
@@ -65,15 +67,10 @@ void ProgressScreen::Update(std::int64_t i, std::int64_t n) {
   if (percentage != shown_) {
     shown_ = percentage;
     char digits[4];
-    int count = 0;
-    int rest = percentage;
-    do {
-      digits[sizeof digits - 1 - count++] = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    } while (rest != 0);
+    const auto result = std::to_chars(digits, digits + sizeof digits, percentage);
     console_.SetColour(kCyan);
     console_.MoveTo(kPercentageColumn, kPercentageRow);
-    console_.Write(digits + sizeof digits - count, static_cast<std::size_t>(count));
+    console_.Write(digits, static_cast<std::size_t>(result.ptr - digits));
     console_.LineBreak();
     console_.Flush();
   }

@@ -30,6 +30,10 @@ class ProgressScreen {
     if (i >= next_change_) Update(i, n);
   }
 
+  // The last record number before the next one that would change the screen: ShowProgress for
+  // any record up to it leaves the screen as it is.
+  std::int64_t last_quiet() const { return next_change_ - 1; }
+
  private:
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 

@@ -1,7 +1,13 @@
 // The text console: the terminal behind standard error, driven with ECMA-48 control sequences.
 // Text is given in code page 437, the PC console's character set, and reaches the terminal in
-// the encoding its locale uses. When standard error is not a terminal (cron, a pipe, a file)
-// nothing is ever written, and standard output, which may hold the bulletin, is never touched.
+// the encoding its locale uses. When standard error is not a terminal (cron, a pipe, a file),
+// or is one that TERM calls "dumb", nothing is ever written, and standard output, which may
+// hold the bulletin, is never touched.
+// A console attached to standard output instead (the viewer's screen) writes the same bytes
+// whether or not a terminal is there.
+//
+// The Windows console's own calls live in console_windows.cpp, the rest of the systems'
+// in console_posix.cpp; CMake builds one of the two.
 //
 // A console that fails to write (the terminal went away) stops drawing for good; the run goes
 // on as if there were no terminal.
@@ -23,6 +29,10 @@ GlyphEncoding GlyphEncodingForCodeset(const char* codeset);
 // The encoding of the user's locale, asked of the system.
 GlyphEncoding LocaleGlyphEncoding();
 
+// The SGR parameter that shows one of the 16 PC colours as foreground or background.
+int AnsiForeground(int colour);
+int AnsiBackground(int colour);
+
 class Console {
  public:
   Console() = default;
@@ -33,8 +43,13 @@ class Console {
   // locale, or with `encoding`.
   void Attach(Env& env);
   void Attach(Env& env, GlyphEncoding encoding);
+  // Takes standard output, terminal or not, with the encoding of the locale or `encoding`.
+  void AttachOutput(Env& env);
+  void AttachOutput(Env& env, GlyphEncoding encoding);
 
   bool active() const { return active_; }
+  // Whether a write failed, after which nothing more is drawn.
+  bool failed() const { return failed_; }
 
   // Clears the whole screen and puts the cursor at column 1, row 1.
   void Clear();
@@ -44,12 +59,23 @@ class Console {
   void SetColour(int colour);
   // The terminal's own foreground colour, as before the program started.
   void SetDefaultColour();
+  // Foreground and background, each one of the 16 PC colours; a background of 8 or more is
+  // shown bright.
+  void SetColours(int foreground, int background);
+  // The terminal's own colours, foreground and background.
+  void ResetColours();
   // Code page 437 text at the cursor, advancing it.
   void Write(const char* text);
   void Write(const char* text, std::size_t length);
   void WriteRepeated(char byte, int count);
+  // The glyph a PC screen shows for `byte`, control bytes included: they never reach the
+  // terminal as themselves. In code page 437 bytes, where a control byte has no other form, it
+  // is written as '?', a NUL as a blank.
+  void WriteGlyph(unsigned char byte);
   // Column 1 of the next row.
   void LineBreak();
+  // The next row as a text file ends its lines: a line feed.
+  void NewLine();
   // Hands everything written so far to the terminal.
   void Flush();
 
@@ -58,6 +84,10 @@ class Console {
   void Put(const char* bytes);
   void PutNumber(int number);
   void PutGlyph(unsigned char byte);
+  void PutSgr(int first, int second);
+  void PutCursorMove(int column, int row);
+  void WriteBuffer(const char* bytes, std::size_t length);
+  static void ForgetSystemConsole();
 
   static constexpr std::size_t kBufferSize = 512;
   static constexpr int kNoColour = -1;
@@ -67,6 +97,8 @@ class Console {
   GlyphEncoding encoding_ = GlyphEncoding::kUtf8;
   bool active_ = false;
   int colour_ = kNoColour;  // the foreground last set, so that it is not sent again
+  int background_ = kNoColour;
+  bool failed_ = false;
   char buffer_[kBufferSize] = {};
   std::size_t length_ = 0;
 };

@@ -33,15 +33,39 @@ class Env {
   virtual int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) = 0;
   // Hands over all `size` bytes or fails: a write that stores fewer bytes fails with 101.
   virtual int Write(Handle handle, const void* buffer, std::size_t size) = 0;
-  // Moves back to the first byte of a file opened by CreateTemporary.
-  virtual int Rewind(Handle handle) = 0;
+  // Moves back to byte `offset` of a file on disk: the first byte of a file opened by
+  // CreateTemporary, or where standard input stood when the run began.
+  virtual int Rewind(Handle handle, std::int64_t offset) = 0;
   virtual int Close(Handle handle) = 0;
 
-  // True for a file on disk, which can be opened again from its first byte; false for a pipe,
-  // a terminal or a device, whose bytes go by only once.
-  virtual bool IsRegularFile(Handle handle) = 0;
+  // Reading a file on disk in place, where the system can map one: Map maps up to `size` bytes
+  // from byte `offset`, a multiple of kMapAlignment, as far as the file goes, into *view and
+  // *count (0 at its end, like Read). It returns kNotMappable, and the file is read instead,
+  // where the system or the file cannot be mapped. A mapped byte the file loses while it is
+  // mapped reads as 0, and Unmap of that view then fails as a read would, so a log that shrinks
+  // under the reader ends the run with a read error, never with a signal.
+  static constexpr int kNotMappable = -1;
+  static constexpr std::int64_t kMapAlignment = 65536;
+  virtual int Map(Handle /*handle*/, std::int64_t /*offset*/, std::size_t /*size*/,
+                  const unsigned char** /*view*/, std::size_t* /*count*/) {
+    return kNotMappable;
+  }
+  virtual int Unmap(Handle /*handle*/, const unsigned char* /*view*/, std::size_t /*count*/) {
+    return 0;
+  }
+
+  // True for a file on disk, which can be opened again or read again from any byte, with the
+  // byte it stands at in *offset; false for a pipe, a terminal or a device, whose bytes go by
+  // only once.
+  virtual bool IsRegularFile(Handle handle, std::int64_t* offset) = 0;
   virtual bool IsTerminal(Handle handle) = 0;
+  // The value of the environment variable `name`, or nullptr when it is not set.
+  virtual const char* Variable(const char* name) = 0;
   [[noreturn]] virtual void Exit(int code) = 0;
+
+  // The system's own words for why the last failed operation failed ("No such file or
+  // directory"), or nullptr where it has none.
+  virtual const char* LastErrorText() { return nullptr; }
 };
 
 // The real operating system.

@@ -5,6 +5,23 @@
 
 namespace diz {
 
+// The error numbers the tool ends with; each system's table maps its own codes onto these.
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kDiskReadError = 100;
+constexpr int kDiskWriteError = 101;  // also a write that stored fewer bytes: a full disk
+constexpr int kWriteProtected = 150;
+constexpr int kDriveNotReady = 152;
+constexpr int kCrcError = 154;
+constexpr int kSeekError = 156;
+constexpr int kSectorNotFound = 158;
+constexpr int kWriteFault = 160;
+constexpr int kReadFault = 161;
+constexpr int kHardwareFailure = 162;
+
 enum class FileOperation { kOpen, kCreate, kRead, kWrite, kClose };
 
 // `directory_missing` tells, for a code that means "no such file", whether a directory on the
@@ -13,6 +30,12 @@ int ErrorNumberFromErrno(int code, FileOperation operation, bool directory_missi
 
 // The same for the codes of GetLastError, which tell "path not found" apart by themselves.
 int ErrorNumberFromWindowsError(unsigned long code, FileOperation operation);
+
+// The rules both systems share. A code that says only that the device failed is a read fault
+// or a write fault by what was being done; a code no table knows is a disk read error on a
+// read, a disk write error on a write or close, and access denied on an open or create.
+int DeviceFaultNumber(FileOperation operation);
+int UnknownCodeNumber(FileOperation operation);
 
 }  // namespace diz
 

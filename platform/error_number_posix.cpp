@@ -5,18 +5,6 @@
 namespace diz {
 namespace {
 
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kDiskReadError = 100;
-constexpr int kDiskWriteError = 101;
-constexpr int kWriteProtected = 150;
-constexpr int kDriveNotReady = 152;
-constexpr int kWriteFault = 160;
-constexpr int kReadFault = 161;
-
 struct Translation {
   int code;
   int number;
@@ -43,22 +31,11 @@ int ErrorNumberFromErrno(int code, FileOperation operation, bool directory_missi
     if (operation == FileOperation::kCreate || directory_missing) return kPathNotFound;
     return kFileNotFound;
   }
-  const bool reading = operation == FileOperation::kRead || operation == FileOperation::kOpen;
-  if (code == EIO) return reading ? kReadFault : kWriteFault;
+  if (code == EIO) return DeviceFaultNumber(operation);
   for (const Translation& t : kTranslations) {
     if (t.code == code) return t.number;
   }
-  switch (operation) {
-    case FileOperation::kRead:
-      return kDiskReadError;
-    case FileOperation::kWrite:
-    case FileOperation::kClose:
-      return kDiskWriteError;
-    case FileOperation::kOpen:
-    case FileOperation::kCreate:
-      break;
-  }
-  return kAccessDenied;
+  return UnknownCodeNumber(operation);
 }
 
 }  // namespace diz

@@ -1,12 +1,11 @@
 #include "platform/failure.h"
 
-#include <cstdlib>
+#include <charconv>
+
+#include "platform/program_exit.h"
 
 namespace diz {
 namespace {
-
-void (*exit_hook)(void*) = nullptr;
-void* exit_hook_context = nullptr;
 
 class Writer {
  public:
@@ -50,24 +49,7 @@ bool PutEscapedPath(Writer& writer, const char* path) {
   return true;
 }
 
-void RunExitHook() {
-  void (*hook)(void*) = exit_hook;
-  exit_hook = nullptr;  // a failure inside the hook must not run it again
-  if (hook != nullptr) hook(exit_hook_context);
-}
-
 }  // namespace
-
-void SetExitHook(void (*hook)(void* context), void* context) {
-  exit_hook = hook;
-  exit_hook_context = context;
-}
-
-void ExitProgram(Env& env, int code) {
-  RunExitHook();
-  env.Exit(code);
-  std::abort();  // an Env whose Exit returned is broken; never carry on past the end
-}
 
 std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, const char* operation,
                                const FileLabel& file) {
@@ -77,9 +59,13 @@ std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, cons
   static constexpr char kCutEnd[] = "...\".\r\n";
   writer.Reserve(sizeof kCutEnd - 1);
   writer.Put("Runtime error ");
-  writer.Put(static_cast<char>('0' + number / 100 % 10));
-  writer.Put(static_cast<char>('0' + number / 10 % 10));
-  writer.Put(static_cast<char>('0' + number % 10));
+  // Three digits, as the PC runtime wrote them: "Runtime error 002".
+  char digits[3] = {'0', '0', '0'};
+  char number_text[3];
+  const auto result = std::to_chars(number_text, number_text + sizeof number_text, number % 1000);
+  const auto length = static_cast<std::size_t>(result.ptr - number_text);
+  for (std::size_t k = 0; k < length; ++k) digits[3 - length + k] = number_text[k];
+  for (const char digit : digits) writer.Put(digit);
   writer.Put(" at ");
   writer.Put(operation);
   if (file.name != nullptr) {
@@ -108,8 +94,7 @@ void RuntimeError(Env& env, int number, const char* operation, const FileLabel& 
   if (env.Write(env.StandardStream(Stream::kOutput), message, length) != 0) {
     (void)env.Write(env.StandardStream(Stream::kError), message, length);
   }
-  env.Exit(number);
-  std::abort();
+  ExitProgram(env, number);
 }
 
 }  // namespace diz

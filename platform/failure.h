@@ -1,5 +1,5 @@
-// The one way the program ends: with exit code 0 after a good run, or at the first failed file
-// operation with "Runtime error NNN at LOCATION." on standard output and NNN as the exit code.
+// The end of a run at the first failed file operation: "Runtime error NNN at LOCATION." on
+// standard output and NNN as the exit code.
 #ifndef DIZ10OVA_PLATFORM_FAILURE_H_
 #define DIZ10OVA_PLATFORM_FAILURE_H_
 
@@ -19,14 +19,9 @@ struct FileLabel {
   const char* path;
 };
 
-// Something that must be put back before the process goes, whichever way it ends (the console's
-// colour and cursor). One is enough for this program.
-void SetExitHook(void (*hook)(void* context), void* context);
-
-[[noreturn]] void ExitProgram(Env& env, int code);
-
 // Writes the message for a failed `operation` ("open", "read", ...) on `file` to standard output
-// and ends the program with `number`. Nothing buffered elsewhere is flushed.
+// and ends the program with `number`, putting the console back first (see program_exit.h).
+// Nothing buffered elsewhere is flushed.
 [[noreturn]] void RuntimeError(Env& env, int number, const char* operation, const FileLabel& file);
 
 // The message RuntimeError writes, CR LF included; returns its length. Control bytes of a path

@@ -9,7 +9,7 @@
 
 namespace diz::fault_seam {
 
-enum class Call { kOpen, kCreate, kTemporary, kRead, kWrite, kRewind, kClose };
+enum class Call { kOpen, kCreate, kTemporary, kRead, kWrite, kRewind, kClose, kMap, kUnmap };
 
 #ifdef DIZ10OVA_FAULT_SEAM
 // Returns the errno the call is to fail with, or 0 to carry it out. `path` is the file opened
@@ -18,11 +18,14 @@ enum class Call { kOpen, kCreate, kTemporary, kRead, kWrite, kRewind, kClose };
 int Before(Call call, int fd, const char* path, std::size_t* size);
 // Tells the hook the descriptor an open or create gave, so that it can name the file later.
 void Opened(int fd);
+// Tells the hook that a map of descriptor `fd` worked, so that it can shrink the file under it.
+void Mapped(int fd);
 #else
 inline int Before(Call /*call*/, int /*fd*/, const char* /*path*/, std::size_t* /*size*/) {
   return 0;
 }
 inline void Opened(int /*fd*/) {}
+inline void Mapped(int /*fd*/) {}
 #endif
 
 }  // namespace diz::fault_seam

@@ -1,9 +1,12 @@
-// A file read strictly forward through a buffer that the caller owns. Every system call is
-// checked where it returns; the first failure ends the program with its error number.
+// A file read strictly forward through a buffer that the caller owns, or, for a file on disk
+// where the system can map one, through windows of it mapped in turn, one at a time. Every
+// system call is checked where it returns; the first failure ends the program with its error
+// number.
 #ifndef DIZ10OVA_PLATFORM_INPUT_FILE_H_
 #define DIZ10OVA_PLATFORM_INPUT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/env.h"
 #include "platform/failure.h"
@@ -22,6 +25,12 @@ class InputFile {
   // Reads from an already open handle, such as a temporary file rewound to its start.
   void Attach(Handle handle, const FileLabel& label);
   void Close();
+
+  // From now on the file is read from byte `offset` on through mapped windows, where the system
+  // can map it (a file on disk only), and through the buffer where it cannot.
+  void MapFrom(std::int64_t offset);
+  // Gives back the mapped window, if any; a window the file shrank under fails as a read.
+  void Release();
 
   // Every chunk read from now on is also written to `copy`, which `copy_label` names.
   void CopyTo(Handle copy, const FileLabel& copy_label);
@@ -47,6 +56,13 @@ class InputFile {
   Handle handle() const { return handle_; }
 
  private:
+  // Windows of 4 MiB: most of the gain of reading in place, with little memory held.
+  static constexpr std::size_t kMapWindow = std::size_t{4} << 20;
+
+  // Maps the next window: false at the file's end, and where the file cannot be mapped, which
+  // also turns mapping off, so that it is read instead.
+  bool MapNext();
+
   Env& env_;
   unsigned char* buffer_;
   std::size_t capacity_;
@@ -57,6 +73,11 @@ class InputFile {
   bool at_end_ = false;
   Handle copy_ = -1;
   FileLabel copy_label_ = FileLabel::Named("");
+  bool mapping_ = false;
+  bool mapped_before_ = false;
+  std::int64_t next_offset_ = 0;  // the file's byte at the end of the window
+  const unsigned char* view_ = nullptr;
+  std::size_t view_count_ = 0;
 };
 
 }  // namespace diz

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +30,11 @@ bool DirectoryMissing(const char* path) {
   return stat(directory, &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
+// The system's code for the last failure, kept for its description.
+int last_error = 0;
+
 int Translate(int code, FileOperation operation, const char* path = nullptr) {
+  last_error = code;
   const bool missing = code == ENOENT && path != nullptr && DirectoryMissing(path);
   return ErrorNumberFromErrno(code, operation, missing);
 }
@@ -81,14 +86,37 @@ ssize_t WriteFile(int fd, const void* buffer, std::size_t size) {
   return write(fd, buffer, size);
 }
 
-int SeekToStart(int fd) {
+int SeekTo(int fd, std::int64_t offset) {
   if (Injected(Call::kRewind, fd) != 0) return -1;
-  return lseek(fd, 0, SEEK_SET) < 0 ? -1 : 0;
+  return lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;
 }
 
 int CloseFile(int fd) {
   if (Injected(Call::kClose, fd) != 0) return -1;
   return close(fd);
+}
+
+// The one view of a file mapped at a time, for the handler of SIGBUS: a byte of it that the file
+// no longer holds faults when read. The handler puts zero pages in place of the view from that
+// byte on and notes the loss, which Unmap reports as a failed read; a fault anywhere else is
+// left to kill the process, as it would without the handler.
+unsigned char* volatile mapped_view = nullptr;
+volatile std::size_t mapped_count = 0;
+volatile std::sig_atomic_t view_lost = 0;
+std::size_t page_size = 4096;
+
+void OnBusError(int /*signal*/, siginfo_t* info, void* /*context*/) {
+  auto* at = static_cast<unsigned char*>(info->si_addr);
+  unsigned char* view = mapped_view;
+  if (view != nullptr && at >= view && at < view + mapped_count) {
+    auto* page = view + (static_cast<std::size_t>(at - view) & ~(page_size - 1));
+    const auto rest = static_cast<std::size_t>(view + mapped_count - page);
+    if (mmap(page, rest, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      view_lost = 1;
+      return;
+    }
+  }
+  (void)std::signal(SIGBUS, SIG_DFL);
 }
 
 const char* TemporaryDirectory() {
@@ -103,6 +131,13 @@ class PosixEnv final : public Env {
     // show as a failed write with its message, not as a silent death by signal.
     (void)std::signal(SIGPIPE, SIG_IGN);
     (void)std::signal(SIGXFSZ, SIG_IGN);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) page_size = static_cast<std::size_t>(page);
+    struct sigaction action = {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    (void)sigaction(SIGBUS, &action, nullptr);
   }
 
   int OpenForReading(const char* path, Handle* handle) override {
@@ -207,8 +242,8 @@ class PosixEnv final : public Env {
     return 0;
   }
 
-  int Rewind(Handle handle) override {
-    if (SeekToStart(static_cast<int>(handle)) != 0) {
+  int Rewind(Handle handle, std::int64_t offset) override {
+    if (SeekTo(static_cast<int>(handle), offset) != 0) {
       return Translate(errno, FileOperation::kRead);
     }
     return 0;
@@ -222,14 +257,67 @@ class PosixEnv final : public Env {
     return 0;
   }
 
-  bool IsRegularFile(Handle handle) override {
+  int Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
+          std::size_t* count) override {
+    const int fd = static_cast<int>(handle);
+    if (Injected(Call::kMap, fd) != 0) return Translate(errno, FileOperation::kRead);
     struct stat info;
-    return fstat(static_cast<int>(handle), &info) == 0 && S_ISREG(info.st_mode);
+    if (fstat(fd, &info) != 0) return Translate(errno, FileOperation::kRead);
+    *view = nullptr;
+    *count = 0;
+    if (info.st_size <= offset) return 0;
+    const auto left = static_cast<std::uint64_t>(info.st_size - offset);
+    const std::size_t length = left < size ? static_cast<std::size_t>(left) : size;
+    void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
+    if (mapped == MAP_FAILED) {
+      return errno == ENODEV ? kNotMappable : Translate(errno, FileOperation::kRead);
+    }
+    view_lost = 0;
+    mapped_count = length;
+    mapped_view = static_cast<unsigned char*>(mapped);
+    fault_seam::Mapped(fd);
+    *view = static_cast<const unsigned char*>(mapped);
+    *count = length;
+    return 0;
+  }
+
+  int Unmap(Handle handle, const unsigned char* view, std::size_t count) override {
+    if (Injected(Call::kUnmap, static_cast<int>(handle)) != 0) {
+      return Translate(errno, FileOperation::kRead);
+    }
+    mapped_view = nullptr;
+    const bool lost = view_lost != 0;
+    view_lost = 0;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): munmap takes no const view
+    if (munmap(const_cast<unsigned char*>(view), count) != 0) {
+      return Translate(errno, FileOperation::kRead);
+    }
+    return lost ? Translate(EIO, FileOperation::kRead) : 0;
+  }
+
+  bool IsRegularFile(Handle handle, std::int64_t* offset) override {
+    struct stat info;
+    if (fstat(static_cast<int>(handle), &info) != 0) return false;
+#ifdef F_SETPIPE_SZ
+    // A pipe read in the larger pieces of a larger pipe buffer takes fewer turns between the
+    // writer and the tool; where the system refuses, it stays as it was.
+    if (S_ISFIFO(info.st_mode)) (void)fcntl(static_cast<int>(handle), F_SETPIPE_SZ, 1 << 20);
+#endif
+    if (!S_ISREG(info.st_mode)) return false;
+    const off_t at = lseek(static_cast<int>(handle), 0, SEEK_CUR);
+    *offset = at;
+    return at >= 0;
   }
 
   bool IsTerminal(Handle handle) override { return isatty(static_cast<int>(handle)) == 1; }
 
+  const char* Variable(const char* name) override { return std::getenv(name); }
+
   void Exit(int code) override { _exit(code); }
+
+  const char* LastErrorText() override {
+    return last_error != 0 ? std::strerror(last_error) : nullptr;
+  }
 };
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/env.h"
 #include "platform/error_number.h"
 
 namespace diz {
 namespace {
 
+// The system's code for the last failure, kept for its description.
+DWORD last_error = 0;
+
 int Translate(FileOperation operation) {
-  return ErrorNumberFromWindowsError(GetLastError(), operation);
+  last_error = GetLastError();
+  return ErrorNumberFromWindowsError(last_error, operation);
 }
 
 // Whether the folder part of `path` is there, so that a file name Windows cannot hold (a tab,
@@ -29,6 +35,7 @@ bool DirectoryPresent(const char* path) {
 
 int TranslateOpen(const char* path) {
   const DWORD code = GetLastError();
+  last_error = code;
   if (code == ERROR_INVALID_NAME && DirectoryPresent(path)) {
     return ErrorNumberFromWindowsError(ERROR_FILE_NOT_FOUND, FileOperation::kOpen);
   }
@@ -36,6 +43,7 @@ int TranslateOpen(const char* path) {
 }
 
 int Fail(DWORD code, FileOperation operation) {
+  last_error = code;
   return ErrorNumberFromWindowsError(code, operation);
 }
 
@@ -153,8 +161,9 @@ class WindowsEnv final : public Env {
     return 0;
   }
 
-  int Rewind(Handle handle) override {
+  int Rewind(Handle handle, std::int64_t offset) override {
     LARGE_INTEGER start = {};
+    start.QuadPart = offset;
     if (!SetFilePointerEx(AsNative(handle), start, nullptr, FILE_BEGIN)) {
       return Translate(FileOperation::kRead);
     }
@@ -166,8 +175,13 @@ class WindowsEnv final : public Env {
     return 0;
   }
 
-  bool IsRegularFile(Handle handle) override {
-    return GetFileType(AsNative(handle)) == FILE_TYPE_DISK;
+  bool IsRegularFile(Handle handle, std::int64_t* offset) override {
+    if (GetFileType(AsNative(handle)) != FILE_TYPE_DISK) return false;
+    LARGE_INTEGER none = {};
+    LARGE_INTEGER at = {};
+    if (!SetFilePointerEx(AsNative(handle), none, &at, FILE_CURRENT)) return false;
+    *offset = at.QuadPart;
+    return true;
   }
 
   bool IsTerminal(Handle handle) override {
@@ -175,7 +189,23 @@ class WindowsEnv final : public Env {
     return GetConsoleMode(AsNative(handle), &mode) != 0;
   }
 
+  const char* Variable(const char* name) override { return std::getenv(name); }
+
   void Exit(int code) override { ExitProcess(static_cast<UINT>(code)); }
+
+  const char* LastErrorText() override {
+    static char text[512];
+    if (last_error == 0) return nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, last_error, 0, text, sizeof text, nullptr);
+    if (length == 0) return nullptr;
+    // Windows ends its messages with a full stop and a line break; the caller adds its own.
+    DWORD end = length;
+    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n' || text[end - 1] == '.'))
+      --end;
+    text[end] = '\0';
+    return text;
+  }
 };
 
 }  // namespace

@@ -2,10 +2,8 @@
 
 namespace diz {
 
-void TopTable::Offer(const LogRecord& record) {
+void TopTable::Place(const LogRecord& record) {
   const std::int16_t c = record.cps;
-  // Most records of a long log are no faster than rank 10, and so no faster than any rank.
-  if (c <= threshold()) return;
   int p = 0;
   while (p < kRanks && rows_[p].cps >= c) ++p;
   if (p == kRanks) return;

@@ -25,7 +25,10 @@ class TopTable {
 
   // Places the record at the first rank whose speed is strictly lower, moving the rows below
   // it down one rank; the old rank 10 is lost. Otherwise leaves the table as it is.
-  void Offer(const LogRecord& record);
+  // Most records of a long log are no faster than rank 10, so that check is made inline.
+  void Offer(const LogRecord& record) {
+    if (record.cps > threshold()) Place(record);
+  }
 
   // The speed a record must beat to enter: that of rank 10.
   std::int16_t threshold() const { return rows_[kRanks - 1].cps; }
@@ -34,6 +37,8 @@ class TopTable {
   const TopEntry& rank(int r) const { return rows_[r - 1]; }
 
  private:
+  void Place(const LogRecord& record);
+
   TopEntry rows_[kRanks];
 };
 

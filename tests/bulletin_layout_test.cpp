@@ -8,6 +8,7 @@
 #include "output/bulletin.h"
 #include "platform/output_file.h"
 #include "rank/top_table.h"
+#include "screen_reference.h"
 
 namespace diz {
 namespace {
@@ -86,6 +87,15 @@ std::vector<ScreenLine> RenderBulletin(const TopTable& table) {
     lines.push_back(Render(bytes.substr(start, end - start)));
   }
   EXPECT_EQ(start, bytes.size()) << "bytes after the last CR LF";
+  // A second opinion: the viewer's interpreter, written apart from the bulletin, must see the
+  // same screen.
+  const std::vector<ScreenRow> screen = ReferenceScreen(bytes);
+  EXPECT_EQ(screen.size(), lines.size());
+  for (std::size_t k = 0; k < screen.size() && k < lines.size(); ++k) {
+    std::string glyphs;
+    for (const Cell& cell : screen[k]) glyphs += static_cast<char>(cell.glyph);
+    EXPECT_EQ(glyphs, lines[k].cells) << "line " << k + 1;
+  }
   return lines;
 }
 

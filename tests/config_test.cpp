@@ -62,6 +62,21 @@ TEST(LoadConfig, ReadsTheFirstTwoLinesAsThePaths) {
        kLong300.substr(0, 79), "TOP.BBS"},
       {"rest of a 255-byte line is skipped", std::string(255, 'L') + "X\nTOP.BBS\n",
        kLong300.substr(0, 79), "TOP.BBS"},
+      {"byte-order mark at the start is skipped", "\xEF\xBB\xBFXFER.LOG\r\nTOP.BBS\r\n", "XFER.LOG",
+       "TOP.BBS"},
+      {"byte-order mark before an empty line", "\xEF\xBB\xBF\r\nTOP.BBS\r\n", "", "TOP.BBS"},
+      {"byte-order mark alone", "\xEF\xBB\xBF", "", ""},
+      {"only the first byte-order mark is skipped", "\xEF\xBB\xBF\xEF\xBB\xBFX\r\nT\r\n",
+       "\xEF\xBB\xBFX", "T"},
+      {"byte-order mark on line 2 is kept", "X\r\n\xEF\xBB\xBFT\r\n", "X", "\xEF\xBB\xBFT"},
+      {"two bytes of a mark are kept", "\xEF\xBBX\r\nT\r\n", "\xEF\xBBX", "T"},
+      {"one byte of a mark is kept", "\xEF\r\nT\r\n", "\xEF", "T"},
+      {"mark cut by the end of the file is kept", "\xEF\xBB", "\xEF\xBB", ""},
+      {"mark's bytes in another order are kept", "\xBB\xEF\xBFX\r\n", "\xBB\xEF\xBFX", ""},
+      {"mark counts toward nothing: 79 bytes after it", "\xEF\xBB\xBF" + kHundred + "\r\nB\r\n",
+       kHundred.substr(0, 79), "B"},
+      {"partial mark counts toward the 79", "\xEF\xBB" + kHundred + "\r\nB\r\n",
+       "\xEF\xBB" + kHundred.substr(0, 77), "B"},
   };
   for (const ConfigCase& c : cases) {
     for (const std::size_t chunk : kChunks) {

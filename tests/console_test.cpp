@@ -107,19 +107,44 @@ TEST(Console, HandsOverEverythingWrittenPastItsBuffer) {
   EXPECT_EQ(env.standardError, expected);
 }
 
-TEST(Console, WritesNothingWithoutATerminal) {
-  CountingEnv env;
-  Console console;
-  console.Attach(env);
-  EXPECT_FALSE(console.active());
-  console.Clear();
-  console.SetColour(4);
-  console.Write("\xD6 text");
-  console.LineBreak();
-  console.Flush();
-  EXPECT_EQ(env.errorWrites, 0);
-  EXPECT_EQ(env.standardError, "");
-  EXPECT_EQ(env.standardOutput, "");
+TEST(Console, DrawsOnlyOnATerminalThatCanDraw) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    const char* term;  // nullptr: TERM is not set
+    bool draws;
+  };
+  const Case cases[] = {
+      {"not a terminal", false, nullptr, false},
+      {"not a terminal, TERM=xterm", false, "xterm", false},
+      {"terminal, TERM=dumb", true, "dumb", false},
+      {"terminal, TERM not set", true, nullptr, true},
+      {"terminal, TERM=xterm-256color", true, "xterm-256color", true},
+      {"terminal, TERM=dumb-emacs-ansi", true, "dumb-emacs-ansi", true},
+      {"terminal, TERM empty", true, "", true},
+  };
+  for (const Case& c : cases) {
+    for (const bool locale_encoding : {true, false}) {
+      CountingEnv env;
+      env.standardErrorIsTerminal = c.terminal;
+      if (c.term != nullptr) env.variables["TERM"] = c.term;
+      Console console;
+      if (locale_encoding) {
+        console.Attach(env);
+      } else {
+        console.Attach(env, GlyphEncoding::kUtf8);
+      }
+      EXPECT_EQ(console.active(), c.draws) << c.name;
+      console.Clear();
+      console.SetColour(4);
+      console.Write("\xD6 text");
+      console.LineBreak();
+      console.Flush();
+      EXPECT_EQ(env.errorWrites, c.draws ? 1 : 0) << c.name;
+      EXPECT_EQ(env.standardError.empty(), !c.draws) << c.name;
+      EXPECT_EQ(env.standardOutput, "") << c.name;
+    }
+  }
 }
 
 TEST(Console, StopsForGoodWhenTheTerminalFails) {

@@ -26,14 +26,14 @@ inline Entry Caller(const std::string& alias, int cps) {
 }
 
 // One log line without its line end.
-inline std::string Line(const Entry& e, const std::string& cpsText, const std::string& field1 = "D",
-                        const std::string& field7 = "1024") {
+inline std::string Line(const Entry& e, const std::string& cps_text,
+                        const std::string& field1 = "D", const std::string& field7 = "1024") {
   return field1 + "," + e.alias + "," + e.date + "," + e.time + "," + e.fileName + "," +
-         e.protocol + "," + field7 + "," + cpsText;
+         e.protocol + "," + field7 + "," + cps_text;
 }
 
-inline std::string Line(const std::string& alias, const std::string& cpsText) {
-  return Line(Caller(alias, 0), cpsText);
+inline std::string Line(const std::string& alias, const std::string& cps_text) {
+  return Line(Caller(alias, 0), cps_text);
 }
 
 // The whole bulletin for a table whose filled ranks are `ranks`, the rest empty.

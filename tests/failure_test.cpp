@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fake_env.h"
+#include "platform/program_exit.h"
 
 namespace diz {
 namespace {
@@ -91,10 +92,10 @@ TEST(RuntimeError, PutsTheConsoleBackBeforeTheMessage) {
   EXPECT_EQ(env.standardOutput, "[restored]Runtime error 002 at open \"X\".\r\n");
 }
 
-int failingHookCalls = 0;
+int failing_hook_calls = 0;
 
 void FailingHook(void* context) {
-  ++failingHookCalls;
+  ++failing_hook_calls;
   RuntimeError(*static_cast<FakeEnv*>(context), 152, "write", FileLabel::Named("console"));
 }
 
@@ -103,20 +104,7 @@ TEST(RuntimeError, AHookThatFailsIsNotRunAgain) {
   SetExitHook(FailingHook, &env);
   EXPECT_THROW(RuntimeError(env, 2, "open", FileLabel::Path("X")), ExitCalled);
   SetExitHook(nullptr, nullptr);
-  EXPECT_EQ(failingHookCalls, 1);
-}
-
-TEST(ExitProgram, RunsTheHookAndExitsWithTheCode) {
-  FakeEnv env;
-  SetExitHook(NoteHook, &env);
-  try {
-    ExitProgram(env, 0);
-    ADD_FAILURE() << "ExitProgram returned";
-  } catch (const ExitCalled& exit) {
-    EXPECT_EQ(exit.code, 0);
-  }
-  SetExitHook(nullptr, nullptr);
-  EXPECT_EQ(env.standardOutput, "[restored]");
+  EXPECT_EQ(failing_hook_calls, 1);
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "fake_env.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
-#include <memory>
 
-#include "app/run.h"
+#include "platform/error_number.h"
 
 namespace diz {
 namespace {
@@ -46,7 +43,7 @@ std::string& FakeEnv::Contents(const Open& open) {
 
 int FakeEnv::OpenForReading(const char* path, Handle* handle) {
   if (const int error = Injected("open", path)) return error;
-  if (files.find(path) == files.end()) return 2;
+  if (files.find(path) == files.end()) return kFileNotFound;
   *handle = next_++;
   open_[*handle] = {path, Stream::kInput, 0};
   return 0;
@@ -100,13 +97,13 @@ int FakeEnv::Write(Handle handle, const void* buffer, std::size_t size) {
     kept = diskSpace > contents.size() ? diskSpace - contents.size() : 0;
   }
   contents.append(static_cast<const char*>(buffer), kept);
-  return kept < size ? 101 : 0;
+  return kept < size ? kDiskWriteError : 0;
 }
 
-int FakeEnv::Rewind(Handle handle) {
+int FakeEnv::Rewind(Handle handle, std::int64_t offset) {
   Open& open = open_.at(handle);
   if (const int error = Injected("rewind", open.path)) return error;
-  open.position = 0;
+  open.position = static_cast<std::size_t>(offset);
   return 0;
 }
 
@@ -118,24 +115,19 @@ int FakeEnv::Close(Handle handle) {
   return 0;
 }
 
-bool FakeEnv::IsRegularFile(Handle handle) {
+bool FakeEnv::IsRegularFile(Handle handle, std::int64_t* offset) {
   const Open& open = open_.at(handle);
+  *offset = static_cast<std::int64_t>(open.position);
   return open.path.empty() ? standardInputIsRegular : true;
 }
 
 bool FakeEnv::IsTerminal(Handle handle) { return handle == kError && standardErrorIsTerminal; }
 
-void FakeEnv::Exit(int code) { throw ExitCalled{code}; }
-
-int RunInFakeEnv(FakeEnv& env) {
-  auto state = std::make_unique<RunState>();
-  try {
-    Run(env, *state);
-  } catch (const ExitCalled& exit) {
-    return exit.code;
-  }
-  ADD_FAILURE() << "the run returned without exiting";
-  return -1;
+const char* FakeEnv::Variable(const char* name) {
+  const auto found = variables.find(name);
+  return found == variables.end() ? nullptr : found->second.c_str();
 }
+
+void FakeEnv::Exit(int code) { throw ExitCalled{code}; }
 
 }  // namespace diz

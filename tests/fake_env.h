@@ -18,13 +18,15 @@ struct ExitCalled {
 
 class FakeEnv : public Env {
  public:
-  // Files by path. A path missing here does not exist (error 2 on open).
+  // Files by path. A path missing here does not exist (kFileNotFound on open).
   std::map<std::string, std::string> files;
   std::string standardInput;
   bool standardInputIsRegular = false;
   std::string standardOutput;
   std::string standardError;
   bool standardErrorIsTerminal = false;
+  // The environment variables the program can see.
+  std::map<std::string, std::string> variables;
 
   // At most this many bytes per Read, to put buffer ends anywhere a test wants.
   std::size_t readChunk = static_cast<std::size_t>(-1);
@@ -34,8 +36,8 @@ class FakeEnv : public Env {
   // `number`, after it has succeeded `after` times.
   void FailOn(const std::string& operation, const std::string& path, int number, int after = 0);
 
-  // Once a file written through this env holds `limit` bytes, a write gives 101, as on a full
-  // disk; only the bytes that fitted are kept.
+  // Once a file written through this env holds `diskSpace` bytes, a write to it gives
+  // kDiskWriteError, as on a full disk; only the bytes that fitted are kept.
   std::size_t diskSpace = static_cast<std::size_t>(-1);
 
   // The temporary file's contents, once one was made.
@@ -48,10 +50,11 @@ class FakeEnv : public Env {
   Handle StandardStream(Stream stream) override;
   int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) override;
   int Write(Handle handle, const void* buffer, std::size_t size) override;
-  int Rewind(Handle handle) override;
+  int Rewind(Handle handle, std::int64_t offset) override;
   int Close(Handle handle) override;
-  bool IsRegularFile(Handle handle) override;
+  bool IsRegularFile(Handle handle, std::int64_t* offset) override;
   bool IsTerminal(Handle handle) override;
+  const char* Variable(const char* name) override;
   [[noreturn]] void Exit(int code) override;
 
  private:
@@ -72,10 +75,6 @@ class FakeEnv : public Env {
   std::map<std::string, Fault> faults_;
   Handle next_ = 100;
 };
-
-// Runs the whole tool in `env` and returns its exit code; a run that returns instead of exiting
-// is a test failure.
-int RunInFakeEnv(FakeEnv& env);
 
 }  // namespace diz
 

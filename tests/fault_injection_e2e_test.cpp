@@ -51,6 +51,9 @@ struct Scenario {
   std::string config;
   bool logOnStandardInput;
   bool bulletinOnStandardOutput;
+  // The log on standard input through a pipe, which is copied for the record pass, rather
+  // than redirected from the file, which is read again in place.
+  bool logThroughPipe = false;
 };
 
 // Long fields make a bulletin of more than one write buffer; filler records make a log of more
@@ -74,7 +77,7 @@ struct Fault {
   int number;
 };
 const std::map<std::string, std::vector<Fault>>& FaultsByCall() {
-  static const std::map<std::string, std::vector<Fault>> faults = {
+  static const std::map<std::string, std::vector<Fault>> kFaults = {
       {"open", {{ENOENT, 2}, {EMFILE, 4}, {EACCES, 5}, {EIO, 161}}},
       {"create", {{ENOENT, 3}, {EACCES, 5}, {ENOSPC, 101}, {EROFS, 150}, {EIO, 160}}},
       {"temporary", {{EACCES, 5}, {ENOSPC, 101}, {EIO, 160}}},
@@ -82,8 +85,11 @@ const std::map<std::string, std::vector<Fault>>& FaultsByCall() {
       {"write", {{EBADF, 6}, {ENOSPC, 101}, {EPIPE, 101}, {EIO, 160}}},
       {"rewind", {{ESPIPE, 100}, {EIO, 161}}},
       {"close", {{ENOSPC, 101}, {EIO, 160}}},
+      // A file on disk is read through mapped windows: mapping and unmapping one fail as reads.
+      {"map", {{EACCES, 5}, {ENOMEM, 100}, {EIO, 161}}},
+      {"unmap", {{EINVAL, 100}, {EIO, 161}}},
   };
-  return faults;
+  return kFaults;
 }
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -107,7 +113,12 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     options.environment = seam;
     options.environment.push_back("DIZ10OVA_SEAM_TRACE=" + box.PathOf("trace"));
     options.environment.push_back("TMPDIR=" + temporary_.dir());
-    if (GetParam().logOnStandardInput) options.inputFile = box.PathOf("XFER.LOG");
+    if (GetParam().logThroughPipe) {
+      options.inputPipe = log_;
+      options.inputPipeFilledFirst = true;
+    } else if (GetParam().logOnStandardInput) {
+      options.inputFile = box.PathOf("XFER.LOG");
+    }
     Outcome outcome;
     outcome.result = box.Run(options);
     outcome.calls = ParseTrace(box.Exists("trace") ? box.ReadFile("trace") : "");
@@ -160,6 +171,16 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       baseline_ = RunWith({});
       EXPECT_EQ(baseline_.result.exitCode, 0) << baseline_.result.standardOutput;
       EXPECT_GT(baseline_.bulletin.size(), 8192u) << "the bulletin should take two writes";
+      if (GetParam().logOnStandardInput) {
+        bool rewound = false;
+        bool copied = false;
+        for (const TracedCall& call : baseline_.calls) {
+          rewound = rewound || call.call == "rewind";
+          copied = copied || call.call == "temporary";
+        }
+        EXPECT_TRUE(rewound) << "standard input or its copy should be moved back";
+        EXPECT_EQ(copied, GetParam().logThroughPipe) << "only a pipe should be copied";
+      }
     }
     return baseline_;
   }
@@ -173,7 +194,9 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
 std::string Message(int number, const std::string& call, const std::string& label) {
   char digits[4];
   std::snprintf(digits, sizeof digits, "%03d", number);
-  const std::string operation = call == "temporary" ? "create" : call;
+  const std::string operation = call == "temporary"                ? "create"
+                                : call == "map" || call == "unmap" ? "read"
+                                                                   : call;
   return "Runtime error " + std::string(digits) + " at " + operation + " " + label + ".\r\n";
 }
 
@@ -224,9 +247,9 @@ TEST_P(FaultInjection, AWriteThatStoresLessGivesDiskFullAndKeepsWhatWasStored) {
     const Outcome bad = RunWith({"DIZ10OVA_SEAM_SHORT=" + std::to_string(k + 1)});
     EXPECT_EQ(bad.result.exitCode, 101);
     const std::string message = Message(101, "write", Label(good.calls, k));
-    const bool toBulletin = call.fd == BulletinAt(good.calls, k);
+    const bool to_bulletin = call.fd == BulletinAt(good.calls, k);
     const std::string kept =
-        good.bulletin.substr(0, HandedBefore(good.calls, k) + (toBulletin ? call.size / 2 : 0));
+        good.bulletin.substr(0, HandedBefore(good.calls, k) + (to_bulletin ? call.size / 2 : 0));
     // The rest of the short write is tried once more, which finds the disk full.
     ASSERT_GE(bad.calls.size(), k + 3);
     EXPECT_EQ(bad.calls[k + 1].call, "write");
@@ -241,8 +264,8 @@ TEST_P(FaultInjection, AWriteThatStoresLessGivesDiskFullAndKeepsWhatWasStored) {
       continue;
     }
     EXPECT_EQ(bad.result.standardOutput, message);
-    EXPECT_EQ(bad.bulletinExists, toBulletin);
-    if (toBulletin) {
+    EXPECT_EQ(bad.bulletinExists, to_bulletin);
+    if (to_bulletin) {
       EXPECT_EQ(bad.bulletin, kept);
     }
     ASSERT_EQ(bad.calls.size(), k + 3);
@@ -332,10 +355,44 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
   }
 }
 
+// The log shrinks while a window of it is mapped, in the line-count pass or the record pass:
+// the bytes it lost read as zeros, and the run ends with a failed read before any bulletin is
+// made, not with a signal.
+TEST(LogShrinksUnderItsWindow, TheRunEndsWithAFailedRead) {
+  if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
+  ToolSandbox traced;
+  traced.WriteConfig("XFER.LOG", "TOP.BBS");
+  traced.WriteFile("XFER.LOG", FixtureLog());
+  ToolOptions options;
+  options.executable = DIZ10OVA_FAULT_TOOL;
+  options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace")};
+  ASSERT_EQ(traced.Run(options).exitCode, 0);
+  std::vector<std::size_t> maps;
+  const std::vector<TracedCall> calls = ParseTrace(traced.ReadFile("trace"));
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    if (calls[k].call == "map") maps.push_back(k + 1);
+  }
+  ASSERT_GE(maps.size(), 2u) << "each pass should map the log";
+
+  for (const std::size_t map : maps) {
+    SCOPED_TRACE("the log is cut after call " + std::to_string(map));
+    ToolSandbox box;
+    box.WriteConfig("XFER.LOG", "TOP.BBS");
+    box.WriteFile("XFER.LOG", FixtureLog());
+    options.environment = {"DIZ10OVA_SEAM_SHRINK=" + std::to_string(map) + ":XFER.LOG"};
+    const ToolResult result = box.Run(options);
+    EXPECT_EQ(result.exitCode, 161);
+    EXPECT_EQ(result.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
+    EXPECT_TRUE(result.standardError.empty()) << result.standardError;
+    EXPECT_FALSE(box.Exists("TOP.BBS"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, FaultInjection,
     ::testing::Values(Scenario{"NamedFiles", "XFER.LOG\r\nTOP.BBS\r\n", false, false},
                       Scenario{"LogOnStandardInput", "\r\nTOP.BBS\r\n", true, false},
+                      Scenario{"LogThroughAPipe", "\r\nTOP.BBS\r\n", true, false, true},
                       Scenario{"BulletinOnStandardOutput", "XFER.LOG\r\n", false, true}),
     [](const ::testing::TestParamInfo<Scenario>& run) { return run.param.name; });
 

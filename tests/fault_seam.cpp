@@ -5,6 +5,7 @@
 //   DIZ10OVA_SEAM_SHORT=K           write call K stores half its bytes, and every later write to
 //                                   the same file fails with ENOSPC, as on a disk just filled
 //   DIZ10OVA_SEAM_REWRITE=K:FROM:TO before call K, the file TO is given FROM's bytes in place
+//   DIZ10OVA_SEAM_SHRINK=K:FILE     after call K, a map, FILE is cut to no bytes under the view
 #include "platform/fault_seam.h"
 
 #include <fcntl.h>
@@ -51,6 +52,10 @@ const char* Name(Call call) {
       return "write";
     case Call::kRewind:
       return "rewind";
+    case Call::kMap:
+      return "map";
+    case Call::kUnmap:
+      return "unmap";
     case Call::kClose:
       break;
   }
@@ -91,8 +96,8 @@ int Before(Call call, int fd, const char* path, std::size_t* size) {
   if (const char* setting = std::getenv("DIZ10OVA_SEAM_REWRITE")) Rewrite(setting);
   if (call == Call::kWrite && fd == full_fd) return ENOSPC;
   const char* rest = nullptr;
-  const char* shortWrite = std::getenv("DIZ10OVA_SEAM_SHORT");
-  if (shortWrite != nullptr && Number(shortWrite, &rest) == calls) {
+  const char* short_write = std::getenv("DIZ10OVA_SEAM_SHORT");
+  if (short_write != nullptr && Number(short_write, &rest) == calls) {
     if (call != Call::kWrite) std::abort();
     *size /= 2;
     full_fd = fd;
@@ -109,6 +114,13 @@ void Opened(int fd) {
   char line[32];
   const int length = std::snprintf(line, sizeof line, "= %d\n", fd);
   if (length > 0) Trace(line, static_cast<std::size_t>(length));
+}
+
+void Mapped(int /*fd*/) {
+  const char* setting = std::getenv("DIZ10OVA_SEAM_SHRINK");
+  const char* rest = nullptr;
+  if (setting == nullptr || Number(setting, &rest) != calls) return;
+  if (*rest != ':' || truncate(rest + 1, 0) != 0) std::abort();
 }
 
 }  // namespace diz::fault_seam

@@ -46,23 +46,23 @@ std::vector<LogCase> HostileLogs() {
                    {Caller("Ok", 300)}});
 
   // The alias keeps its first 255 bytes; the rest of the line is read past, in many buffers.
-  const std::string hugeAlias = Letters(kTenMegabytes);
-  Entry huge = Caller(hugeAlias.substr(0, 255), 950);
+  const std::string huge_alias = Letters(kTenMegabytes);
+  Entry huge = Caller(huge_alias.substr(0, 255), 950);
   huge.fileName = "BIG.ZIP";
-  Entry hugeInLog = huge;
-  hugeInLog.alias = hugeAlias;
+  Entry huge_in_log = huge;
+  huge_in_log.alias = huge_alias;
   cases.push_back({"a 10 MB line whose alias is 10 MB, with CR LF",
-                   Line(hugeInLog, "950") + "\r\n",
+                   Line(huge_in_log, "950") + "\r\n",
                    {huge},
                    true});
   cases.push_back(
-      {"a 10 MB line whose alias is 10 MB, without CR LF", Line(hugeInLog, "950"), {huge}});
+      {"a 10 MB line whose alias is 10 MB, without CR LF", Line(huge_in_log, "950"), {huge}});
   cases.push_back({"a 10 MB line without commas, with CR LF", Letters(kTenMegabytes) + "\r\n", {}});
   cases.push_back({"a 10 MB line without commas, without CR LF", Letters(kTenMegabytes), {}});
   // 160 times 65536 bytes and 3 more: a 16-bit length would wrap to 3 and read "950".
-  const std::string hugeCps = "950" + std::string(160 * 65536, '0');
-  cases.push_back({"a 10 MB CPS text, with CR LF", Line("Huge", hugeCps) + "\r\n", {}});
-  cases.push_back({"a 10 MB CPS text, without CR LF", Line("Huge", hugeCps), {}, true});
+  const std::string huge_cps = "950" + std::string(160 * 65536, '0');
+  cases.push_back({"a 10 MB CPS text, with CR LF", Line("Huge", huge_cps) + "\r\n", {}});
+  cases.push_back({"a 10 MB CPS text, without CR LF", Line("Huge", huge_cps), {}, true});
 
   // Each of these is one record that never completes before the physical end.
   cases.push_back({"only commas", std::string(300000, ','), {}});
@@ -78,29 +78,34 @@ std::vector<LogCase> HostileLogs() {
                    Line("Al", "100") + "\r" + Line("Bo", "4000") + "\r" + Line("Cy", "300") + "\r",
                    {Caller("Bo", 4000), Caller("Cy", 300), Caller("Al", 100)}});
 
-  // Without a CR the first CPS text runs on to the end of the log: one line, no speed.
-  cases.push_back({"LF alone ends no line",
+  cases.push_back({"LF alone ends a line",
                    Line("Al", "100") + "\n" + Line("Bo", "4000") + "\n" + Line("Cy", "300") + "\n",
-                   {}});
+                   {Caller("Bo", 4000), Caller("Cy", 300), Caller("Al", 100)}});
   cases.push_back(
-      {"LF-ended lines run into the next CR-ended one",
-       Line("Al", "100") + "\n" + Line("Bo", "4000") + "\r\n" + Line("Cy", "300") + "\r\n",
-       {Caller("Cy", 300)}});
+      {"LF-ended lines and CR LF-ended ones mixed",
+       Line("Al", "100") + "\n" + Line("Bo", "4000") + "\r\n" + Line("Cy", "300") + "\n",
+       {Caller("Bo", 4000), Caller("Cy", 300), Caller("Al", 100)}});
+  // LF CR is a lone LF and then a lone CR: an empty line between, which the next record's
+  // field 1 takes in, so the line count is one more than the records it completes.
+  cases.push_back(
+      {"LF CR line ends",
+       Line("Al", "100") + "\n\r" + Line("Bo", "4000") + "\n\r" + Line("Cy", "300") + "\n\r",
+       {Caller("Bo", 4000), Caller("Cy", 300), Caller("Al", 100)}});
 
   // A length counted in 8 or 16 bits would wrap to 3 at 259 or 65539 bytes, and one that goes
   // negative at 32768 must not count as short either. The reader takes a record in one way at
   // the start and the end of its buffer and in another in between, so the texts stand in both.
   const std::size_t lengths[] = {5, 100, 101, 259, 32771, 65539};
-  std::string longCps = Line("Ok", "300") + "\r\n";
+  std::string long_cps = Line("Ok", "300") + "\r\n";
   for (auto length = std::rbegin(lengths); length != std::rend(lengths); ++length) {
-    longCps +=
+    long_cps +=
         Line("Len" + std::to_string(*length), "950" + std::string(*length - 3, '0')) + "\r\n";
   }
   for (const std::size_t length : lengths) {
-    longCps += Line("Len" + std::to_string(length), "950" + std::string(length - 3, '0')) + "\r\n";
+    long_cps += Line("Len" + std::to_string(length), "950" + std::string(length - 3, '0')) + "\r\n";
   }
   cases.push_back({"CPS texts longer than four bytes give 0, whatever their length",
-                   longCps,
+                   long_cps,
                    {Caller("Ok", 300)}});
   cases.push_back({"the bytes after the 100th place of a CPS text are no record of their own",
                    Line("Long", std::string(100, '0') + "X," + Line("Evil", "4000")) + "\r\n" +
@@ -111,9 +116,9 @@ std::vector<LogCase> HostileLogs() {
   std::string many;
   for (int k = 1; k < 65540; ++k) many += Line("Slow", "100") + "\r\n";
   many += Line("Last", "4000") + "\r\n";
-  std::vector<Entry> manyRanks = {Caller("Last", 4000)};
-  for (int k = 0; k < 9; ++k) manyRanks.push_back(Caller("Slow", 100));
-  cases.push_back({"more than 65,536 lines", many, manyRanks, true});
+  std::vector<Entry> many_ranks = {Caller("Last", 4000)};
+  for (int k = 0; k < 9; ++k) many_ranks.push_back(Caller("Slow", 100));
+  cases.push_back({"more than 65,536 lines", many, many_ranks, true});
   return cases;
 }
 
@@ -183,8 +188,8 @@ TEST(HostileInput, AJunkConfigurationEndsAsItsFirstTwoLinesSay) {
   const std::string junk = Junk(300);
   const std::string log = Line("Sam", "950") + "\r\n";
   const std::string piped = Line("Pip", "700") + "\r\n";
-  const std::string bulletinOfLog = Bulletin({Caller("Sam", 950)});
-  const std::string bulletinOfPipe = Bulletin({Caller("Pip", 700)});
+  const std::string bulletin_of_log = Bulletin({Caller("Sam", 950)});
+  const std::string bulletin_of_pipe = Bulletin({Caller("Pip", 700)});
   struct Case {
     const char* name;
     std::string config;
@@ -200,13 +205,14 @@ TEST(HostileInput, AJunkConfigurationEndsAsItsFirstTwoLinesSay) {
        junk.substr(100, 40) + "\r\nTOP.BBS\r\n", std::nullopt, 2,
        "Runtime error 002 at open \"" + Shown(junk.substr(100, 40)) + "\".\r\n", ""},
       {"a line is skipped to its end past 255 bytes, a 0x00 ends each path",
-       "XFER.LOG\0"s + junk + "\r\nTOP.BBS\0"s + junk + "\r\n", std::nullopt, 0, "", bulletinOfLog},
+       "XFER.LOG\0"s + junk + "\r\nTOP.BBS\0"s + junk + "\r\n", std::nullopt, 0, "",
+       bulletin_of_log},
       {"0x00 first reads the log from standard input, the bulletin goes to standard output",
-       "\0"s + junk, piped, 0, bulletinOfPipe, ""},
+       "\0"s + junk, piped, 0, bulletin_of_pipe, ""},
       {"0x1A first ends the file: both paths are empty", "\x1AXFER.LOG\r\nTOP.BBS\r\n", piped, 0,
-       bulletinOfPipe, ""},
+       bulletin_of_pipe, ""},
       {"0x1A in the first line leaves the second empty", "XFER.LOG\x1A\xFF\xFE\r\nTOP.BBS\r\n",
-       std::nullopt, 0, bulletinOfLog, ""},
+       std::nullopt, 0, bulletin_of_log, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

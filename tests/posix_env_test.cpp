@@ -50,12 +50,13 @@ TEST(SystemEnv, AFullDiskGives101) {
 
 // Opens a file and a temporary file with room for no descriptor beyond the standard streams,
 // and exits with the error number both gave.
-[[noreturn]] void OpenWithNoDescriptorLeft(const std::string& path, bool closeInput) {
+[[noreturn]] void OpenWithNoDescriptorLeft(const std::string& path, bool close_input) {
   Env& env = SystemEnv();
   // A first call while descriptors are left, so that a sanitizer's checks of the call, which
   // open files of their own, are done before there are none.
-  (void)env.IsRegularFile(STDERR_FILENO);
-  if (closeInput) close(STDIN_FILENO);  // a closed stream's number must not be taken either
+  std::int64_t offset = 0;
+  (void)env.IsRegularFile(STDERR_FILENO, &offset);
+  if (close_input) close(STDIN_FILENO);  // a closed stream's number must not be taken either
   const rlimit limit = {3, 3};
   setrlimit(RLIMIT_NOFILE, &limit);
   Handle handle = -1;
@@ -68,10 +69,10 @@ TEST(SystemEnv, AFullDiskGives101) {
 TEST(SystemEnvDeathTest, RunningOutOfDescriptorsGivesTooManyOpenFiles) {
   ToolSandbox box;
   box.WriteFile("XFER.LOG", "A\r\n");
-  for (const bool closeInput : {false, true}) {
-    EXPECT_EXIT(OpenWithNoDescriptorLeft(box.PathOf("XFER.LOG"), closeInput),
+  for (const bool close_input : {false, true}) {
+    EXPECT_EXIT(OpenWithNoDescriptorLeft(box.PathOf("XFER.LOG"), close_input),
                 testing::ExitedWithCode(4), "")
-        << "standard input closed: " << closeInput;
+        << "standard input closed: " << close_input;
   }
 }
 
@@ -115,8 +116,9 @@ TEST(SystemEnvDeathTest, AClosedStandardInputIsAnInvalidHandleNotAnEmptyLog) {
         close(STDIN_FILENO);
         unsigned char buffer[64];
         TransferLog log(SystemEnv(), buffer, sizeof buffer);
-        log.CountLines("");
-        log.Reopen();
+        log.Open("");
+        log.CountRecords();
+        log.Rewind();
       },
       testing::ExitedWithCode(6), "^Runtime error 006 at read standard input\\.\r\n$");
 }

@@ -27,8 +27,9 @@ struct TerminalRun {
 };
 
 // Runs the tool in `box` with standard error on a pseudo-terminal. Standard output goes to the
-// same terminal, or, with `outputToFile`, into a file whose bytes are returned apart.
-TerminalRun RunOnTerminal(const ToolSandbox& box, bool outputToFile) {
+// same terminal, or, with `output_to_file`, into a file whose bytes are returned apart. `term`,
+// when given, is the TERM the tool sees; otherwise TERM is not set.
+TerminalRun RunOnTerminal(const ToolSandbox& box, bool output_to_file, const char* term = nullptr) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -43,30 +44,30 @@ TerminalRun RunOnTerminal(const ToolSandbox& box, bool outputToFile) {
   tcsetattr(slave, TCSANOW, &settings);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
-  const std::string outputPath = box.PathOf("stdout.bin");
+  const std::string output_path = box.PathOf("stdout.bin");
   // The same tool as the other end-to-end tests, through their launcher when there is one.
-  std::vector<std::string> words;
-  std::istringstream launcher(ToolIsLaunched() ? std::getenv("DIZ10OVA_TOOL_LAUNCHER") : "");
-  for (std::string word; launcher >> word;) words.push_back(word);
-  words.push_back(ToolUnderTest());
+  std::vector<std::string> words = ToolCommand(ToolUnderTest());
   const std::string program = words.front();
   if (words.size() == 1) words.front() = "diz10ova";
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  const std::string term_variable = std::string("TERM=") + (term != nullptr ? term : "");
+  char* const environment[] = {const_cast<char*>("LC_ALL=C"),
+                               term != nullptr ? const_cast<char*>(term_variable.c_str()) : nullptr,
+                               nullptr};
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     if (chdir(box.dir().c_str()) != 0) _exit(127);
     const int input = open("/dev/null", O_RDONLY);
     const int output =
-        outputToFile ? open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : slave;
+        output_to_file ? open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : slave;
     if (input < 0 || output < 0) _exit(126);
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
-    char* const environment[] = {const_cast<char*>("LC_ALL=C"), nullptr};
     execvpe(program.c_str(), argv.data(), environment);
     _exit(124);
   }
@@ -96,7 +97,7 @@ TerminalRun RunOnTerminal(const ToolSandbox& box, bool outputToFile) {
   close(slave);
   close(master);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (outputToFile) result.standardOutput = box.ReadFile("stdout.bin");
+  if (output_to_file) result.standardOutput = box.ReadFile("stdout.bin");
   return result;
 }
 
@@ -274,6 +275,51 @@ TEST(ProgressOnTerminal, DrawsTheBoxAndEveryPercentageAndLeavesThemBelowThePromp
     }
     EXPECT_TRUE(box.Exists("TOP.BBS"));
   }
+}
+
+TEST(ProgressOnTerminal, EndsAt100WhenTheLogEndsBeforeItsLastRecord) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      // Three lines, one record: its fields take all three and meet the end.
+      {"one record cut over three lines", "A,B,C\r\nD,E\r\nF\r\n", {100}},
+      {"four records, then four lines without commas",
+       Log(4) + "X\r\nY\r\nZ\r\nW\r\n",
+       {12, 25, 38, 50, 100}},
+      {"a last line without CR", Log(3) + "A,S,D,T,F,P,G,950", {25, 50, 75, 100}},
+  };
+  for (const Case& c : cases) {
+    ToolSandbox box;
+    box.WriteConfig("XFER.LOG", "TOP.BBS");
+    box.WriteFile("XFER.LOG", c.log);
+    const TerminalRun run = RunOnTerminal(box, false);
+    EXPECT_EQ(run.exitCode, 0) << c.name;
+    EXPECT_EQ(PercentagesShown(run.terminal), c.shown) << c.name;
+    EXPECT_EQ(TerminalModel(run.terminal).Row(2), MiddleLine("100")) << c.name;
+  }
+}
+
+TEST(ProgressOnTerminal, DrawsNothingWhenTermIsDumb) {
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  box.WriteFile("XFER.LOG", Log(8));
+  const TerminalRun drawn = RunOnTerminal(box, false, "xterm");
+  EXPECT_EQ(TerminalModel(drawn.terminal).Row(1), kTopLine);
+  const std::string bulletin = box.ReadFile("TOP.BBS");
+
+  const TerminalRun run = RunOnTerminal(box, false, "dumb");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.terminal, "");
+  EXPECT_EQ(box.ReadFile("TOP.BBS"), bulletin);
+
+  // A failure is still reported, and only that reaches the terminal.
+  box.WriteConfig("XFER.LOG", "NO/TOP.BBS");
+  const TerminalRun failed = RunOnTerminal(box, false, "dumb");
+  EXPECT_EQ(failed.exitCode, 3);
+  EXPECT_EQ(failed.terminal, "Runtime error 003 at create \"NO/TOP.BBS\".\r\n");
 }
 
 TEST(ProgressOnTerminal, LeavesTheBulletinOnStandardOutputUntouched) {

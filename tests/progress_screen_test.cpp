@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "app/run.h"
 #include "fake_env.h"
+#include "fake_run.h"
 #include "output/percentage.h"
-#include "platform/failure.h"
+#include "platform/program_exit.h"
 
 namespace diz {
 namespace {
@@ -21,14 +21,15 @@ std::string Repeat(const std::string& text, int count) {
 }
 
 // The box as the terminal must receive it, glyph by glyph in the order drawn.
-std::string ExpectedBox(const std::string& topLeft, const std::string& topRight,
-                        const std::string& bar, const std::string& bottomLeft,
-                        const std::string& line, const std::string& bottomRight) {
+std::string ExpectedBox(const std::string& top_left, const std::string& top_right,
+                        const std::string& bar, const std::string& bottom_left,
+                        const std::string& line, const std::string& bottom_right) {
   return "\x1b[2J\x1b[H"
          "\x1b[34m" +
-         topLeft + " " + "\x1b[31m diz10ova -- Top 10 Cps Bulletin Generator " + "\x1b[34m " +
-         topRight + "\r\n" + bar + "\x1b[37m Percentage Done :" + "\x1b[34m" +
-         std::string(27, ' ') + bar + "\r\n" + bottomLeft + Repeat(line, 45) + bottomRight + "\r\n";
+         top_left + " " + "\x1b[31m diz10ova -- Top 10 Cps Bulletin Generator " + "\x1b[34m " +
+         top_right + "\r\n" + bar + "\x1b[37m Percentage Done :" + "\x1b[34m" +
+         std::string(27, ' ') + bar + "\r\n" + bottom_left + Repeat(line, 45) + bottom_right +
+         "\r\n";
 }
 
 TEST(ProgressScreen, DrawsTheBoxInEitherEncoding) {
@@ -167,16 +168,16 @@ TEST(ProgressScreen, ATerminalThatFailsChangesNothingElse) {
   ASSERT_EQ(RunEightRecords(plain), 0);
   ASSERT_NE(plain.files["TOP.BBS"], "");
   // Failing on the box itself, and on the first percentage after the box went out.
-  for (const int goodWrites : {0, 1}) {
+  for (const int good_writes : {0, 1}) {
     FakeEnv env;
     env.standardErrorIsTerminal = true;
-    env.FailOn("write", "", 5, goodWrites);
-    EXPECT_EQ(RunEightRecords(env), 0) << goodWrites;
-    EXPECT_EQ(env.files["TOP.BBS"], plain.files["TOP.BBS"]) << goodWrites;
-    EXPECT_EQ(env.standardOutput, "") << goodWrites;
-    const bool boxShown = env.standardError.rfind("\x1b[2J", 0) == 0;
-    EXPECT_EQ(boxShown, goodWrites == 1);
-    EXPECT_EQ(env.standardError.find("\x1b[2;21H"), std::string::npos) << goodWrites;
+    env.FailOn("write", "", 5, good_writes);
+    EXPECT_EQ(RunEightRecords(env), 0) << good_writes;
+    EXPECT_EQ(env.files["TOP.BBS"], plain.files["TOP.BBS"]) << good_writes;
+    EXPECT_EQ(env.standardOutput, "") << good_writes;
+    const bool box_shown = env.standardError.rfind("\x1b[2J", 0) == 0;
+    EXPECT_EQ(box_shown, good_writes == 1);
+    EXPECT_EQ(env.standardError.find("\x1b[2;21H"), std::string::npos) << good_writes;
   }
 }
 

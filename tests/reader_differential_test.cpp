@@ -44,7 +44,7 @@ std::string PieceLog(std::mt19937_64& random) {
         log += '\n';
         break;
       case 4:
-        log += "\r\n";
+        log += below(3) == 0 ? "\n\r" : "\r\n";
         break;
       case 5:
         if (below(4) == 0) log += '\x1A';
@@ -66,7 +66,7 @@ std::string PieceLog(std::mt19937_64& random) {
       default: {
         log += "U,Sam,01-02-95,10:00,F.ZIP,Zmodem,1234,";
         log += std::to_string(below(below(8) == 0 ? 10000 : 4800));
-        if (below(3) != 0) log += "\r\n";
+        if (below(3) != 0) log += below(2) == 0 ? "\r\n" : "\n";
         break;
       }
     }
@@ -76,7 +76,8 @@ std::string PieceLog(std::mt19937_64& random) {
 
 // Records, most of them of a common size, with the flaws a log collects: CR, LF and 0x1A
 // inside fields, overlong fields, surplus commas, CPS texts that are empty, too long, not
-// digits or past 100 places, lines ended by a bare CR; often cut off anywhere at the end.
+// digits or past 100 places, lines ended by CR LF, a lone LF, a bare CR or LF CR; often cut off
+// anywhere at the end.
 std::string RecordLog(std::mt19937_64& random) {
   auto below = [&random](std::uint64_t bound) { return random() % bound; };
   static const char kOdd[] = {'\r', '\n', '\x1A', ',', '/', ':', ' ', '\xB0', '\x80', '\x00'};
@@ -112,7 +113,8 @@ std::string RecordLog(std::mt19937_64& random) {
         log += std::to_string(below(below(4) == 0 ? 10000 : 4800));
         break;
     }
-    log += below(10) == 0 ? "\r" : "\r\n";
+    static const char* const kLineEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\n", "\r", "\n\r"};
+    log += kLineEnds[below(std::size(kLineEnds))];
   }
   if (below(3) == 0 && !log.empty()) log.resize(below(log.size()));
   return log;
@@ -134,9 +136,8 @@ std::string Escaped(const std::string& bytes) {
 }
 
 std::string Kept(const LogRecord& record) {
-  const std::int64_t kept = record.cpsLength < LogRecord::kCpsTextCapacity
-                                ? record.cpsLength
-                                : LogRecord::kCpsTextCapacity;
+  const std::int64_t kept =
+      record.cpsLength < kCpsTextCapacity ? record.cpsLength : kCpsTextCapacity;
   return std::string(reinterpret_cast<const char*>(record.cpsText), static_cast<std::size_t>(kept));
 }
 
@@ -151,7 +152,7 @@ void ExpectSameFields(const LogRecord& got, const LogRecord& want) {
   EXPECT_EQ(Kept(got), Kept(want));
 }
 
-enum class Reader { kFullCopy, kThreshold, kThresholdPortable };
+enum class Reader { kFullCopy, kFastest, kBaseline, kPortable };
 
 // One log through one reader with one read size and buffer size, from the line count to the
 // record that the physical end cuts off.
@@ -164,8 +165,7 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
   InputFile file(env, buffer.data(), buffer.size());
 
   file.Open("LOG");
-  const std::int64_t n =
-      reader == Reader::kThresholdPortable ? CountLinesPortable(file) : CountLines(file);
+  const std::int64_t n = reader == Reader::kPortable ? CountLinesPortable(file) : CountLines(file);
   ASSERT_EQ(n, ReferenceLog(bytes).CountLines());
   file.Close();
 
@@ -175,18 +175,34 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
   ReferenceLog reference(bytes);
   LogRecord want;
   LogRecord got;
+  const RecordReader::Scan scan = reader == Reader::kFastest    ? RecordReader::Scan::kFastest
+                                  : reader == Reader::kBaseline ? RecordReader::Scan::kBaseline
+                                                                : RecordReader::Scan::kPortable;
+  RecordReader threshold_reader(file, scan);
   for (std::int64_t i = 1;; ++i) {
     SCOPED_TRACE("record " + std::to_string(i));
-    const bool want_complete = reference.ReadRecord(want);
+    bool want_complete = reference.ReadRecord(want);
     bool got_complete;
     std::int16_t threshold = -1;
     if (reader == Reader::kFullCopy) {
-      got_complete = ReadRecord(file, got);
+      got_complete = ReadWholeRecord(file, got);
     } else {
-      const std::int16_t thresholds[] = {0, 0, 9, 950, 4799};
-      threshold = thresholds[random() % 5];
-      got_complete = reader == Reader::kThreshold ? ReadRecord(file, got, threshold)
-                                                  : ReadRecordPortable(file, got, threshold);
+      const std::int16_t thresholds[] = {0, 0, 9, 950, 4799, -1};
+      threshold = thresholds[random() % std::size(thresholds)];
+      // One record at a time, or a run of them as the tool reads them: every record it passes
+      // over must be one the table would not take, and it may stop early only for a reason.
+      const std::int64_t count =
+          random() % 2 == 0 ? 1 : 1 + static_cast<std::int64_t>(random() % 40);
+      const std::int64_t read = threshold_reader.ReadRecords(got, threshold, count, &got_complete);
+      ASSERT_GE(read, 1);
+      ASSERT_LE(read, count);
+      for (std::int64_t k = 1; k < read; ++k, ++i) {
+        ASSERT_TRUE(want_complete);
+        ASSERT_LE(want.cps, threshold) << "passed over record " << i;
+        want_complete = reference.ReadRecord(want);
+      }
+      ASSERT_TRUE(read == count || !got_complete || got.cps > threshold)
+          << "stopped after " << read << " of " << count << " records";
     }
     ASSERT_EQ(got_complete, want_complete);
     EXPECT_EQ(got.cps, want.cps);
@@ -207,7 +223,8 @@ TEST(ReaderDifferential, BufferedReadersAgreeWithTheByteReader) {
   const std::size_t kCapacities[] = {1, 7, 64, 65, 100, 129, 256, 1000, 4096, 65536, 65536, 65536};
   for (std::uint64_t c = 0; c < cases; ++c) {
     const std::string bytes = c % 2 == 0 ? PieceLog(random) : RecordLog(random);
-    for (Reader reader : {Reader::kFullCopy, Reader::kThreshold, Reader::kThresholdPortable}) {
+    for (Reader reader :
+         {Reader::kFullCopy, Reader::kFastest, Reader::kBaseline, Reader::kPortable}) {
       const std::size_t chunk = kChunks[random() % std::size(kChunks)];
       const std::size_t capacity = kCapacities[random() % std::size(kCapacities)];
       Compare(bytes, reader, chunk, capacity, random);
@@ -221,20 +238,79 @@ TEST(ReaderDifferential, BufferedReadersAgreeWithTheByteReader) {
   }
 }
 
-// The vector scans against the portable ones on what the hostile logs rarely hold: CR runs long
-// enough to overflow byte-wide counters that are not summed in time, a 0x1A at every offset of
-// a block, and bytes one bit away from CR, comma and 0x1A, at every alignment.
+// Short CPS texts next to a threshold, and the commas in front of them, at every offset of a
+// block and across its edge: the readers tell a text's length and speed from the few bytes
+// before its end. Each reader, given the threshold, must stop at exactly the records above it.
+TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
+  // Most are no faster than either threshold, so that a reader passes over runs of them.
+  const char* const speeds[] = {"950", "0950",  "949", "9",    "09", "",     "5",   "4800",
+                                "10",  "12345", "9a9", "96,5", "8",  "951 ", "965", "0951"};
+  for (std::size_t shift = 0; shift < kScanBlock; ++shift) {
+    std::string bytes(shift, 'F');
+    for (std::size_t k = 0; k < 4 * std::size(speeds); ++k) {
+      bytes += std::string(1 + (k * 7 + shift) % 61, 'A') +
+               ",alias,01-01-95,12:00,F.ZIP,Zmodem,1," + speeds[k % std::size(speeds)] +
+               (k % 3 == 0 ? "\n" : "\r\n");
+    }
+    for (const std::int16_t threshold : {std::int16_t{9}, std::int16_t{950}}) {
+      for (const RecordReader::Scan scan :
+           {RecordReader::Scan::kFastest, RecordReader::Scan::kBaseline,
+            RecordReader::Scan::kPortable}) {
+        SCOPED_TRACE("threshold " + std::to_string(threshold) + ", scan " +
+                     std::to_string(static_cast<int>(scan)) + ", log \"" + Escaped(bytes) + "\"");
+        FakeEnv env;
+        env.files["LOG"] = bytes;
+        std::vector<unsigned char> buffer(65536);
+        InputFile file(env, buffer.data(), buffer.size());
+        file.Open("LOG");
+        RecordReader reader(file, scan);
+        ReferenceLog reference(bytes);
+        LogRecord want;
+        LogRecord got;
+        bool complete = true;
+        std::int64_t record = 0;
+        while (complete) {
+          const std::int64_t read = reader.ReadRecords(got, threshold, INT64_MAX, &complete);
+          for (std::int64_t k = 1; k < read; ++k) {
+            ++record;
+            ASSERT_TRUE(reference.ReadRecord(want));
+            ASSERT_LE(want.cps, threshold) << "passed over record " << record;
+          }
+          ++record;
+          ASSERT_EQ(reference.ReadRecord(want), complete);
+          ASSERT_EQ(got.cps, want.cps) << "record " << record;
+          ASSERT_EQ(got.cpsLength, want.cpsLength) << "record " << record;
+          if (complete) {
+            ASSERT_GT(got.cps, threshold) << "stopped at record " << record;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The vector scans against the portable ones on what the hostile logs rarely hold: CR and LF
+// runs long enough to overflow byte-wide counters that are not summed in time, a 0x1A at every
+// offset of a block, CR LF and LF CR pairs across the edges of the vector loads, and bytes one
+// bit away from CR, LF, comma and 0x1A, at every alignment.
 TEST(ByteScan, VectorPathMatchesPortablePath) {
   std::vector<std::string> buffers;
   buffers.emplace_back(9000, '\r');
+  buffers.emplace_back(9000, '\n');
+  for (const char* pair : {"\r\n", "\n\r"}) {
+    std::string pairs;
+    while (pairs.size() < 9000) pairs += pair;
+    buffers.push_back(pairs);
+    buffers.push_back("x" + pairs);
+  }
   for (std::size_t at = 0; at < 200; ++at) {
     std::string crs(300, '\r');
     crs[at] = '\x1A';
     buffers.push_back(crs);
   }
   std::mt19937_64 random(7);
-  const char kAlphabet[] = {'\r',   ',',    '\x1A', '\x8D', '\xAC', '\x9A',
-                            '\x0C', '\x2C', '\x2D', '\x1B', '\x0D', 'a'};
+  const char kAlphabet[] = {'\r',   '\n',   ',',    '\x1A', '\x8D', '\x8A', '\xAC', '\x9A',
+                            '\x0C', '\x0B', '\x2D', '\x1B', '\r',   '\n',   'a'};
   for (int k = 0; k < 200; ++k) {
     std::string bytes(random() % 1000, ' ');
     for (char& byte : bytes) byte = kAlphabet[random() % std::size(kAlphabet)];
@@ -248,12 +324,32 @@ TEST(ByteScan, VectorPathMatchesPortablePath) {
     for (std::size_t start = 0; start < 70 && start <= bytes.size(); ++start) {
       const LineScan vector = ScanLines(data + start, end);
       const LineScan portable = ScanLinesScalar(data + start, end);
-      ASSERT_EQ(vector.crs, portable.crs) << "from " << start;
+      ASSERT_EQ(vector.ends, portable.ends) << "from " << start;
       ASSERT_EQ(vector.stop, portable.stop) << "from " << start;
+#if defined(DIZ10OVA_WIDE)
+      if (HasWideScan()) {
+        const LineScan wide = ScanLinesWide(data + start, end);
+        ASSERT_EQ(wide.ends, portable.ends) << "from " << start;
+        ASSERT_EQ(wide.stop, portable.stop) << "from " << start;
+      }
+#endif
     }
     for (std::size_t at = 0; at + kScanBlock <= bytes.size(); ++at) {
-      ASSERT_EQ(CommaMask(data + at), CommaMaskScalar(data + at)) << "at " << at;
-      ASSERT_EQ(CrMask(data + at), CrMaskScalar(data + at)) << "at " << at;
+      const BlockMasks vector = ScanBlock(data + at);
+      const BlockMasks portable = ScanBlockScalar(data + at);
+      ASSERT_EQ(vector.commas, portable.commas) << "at " << at;
+      ASSERT_EQ(vector.crs, portable.crs) << "at " << at;
+      ASSERT_EQ(vector.lfs, portable.lfs) << "at " << at;
+#if defined(DIZ10OVA_WIDE)
+      if (HasWideScan()) {
+        const BlockMasks wide = ScanBlockWide(data + at);
+        ASSERT_EQ(wide.commas, portable.commas) << "at " << at;
+        ASSERT_EQ(wide.crs, portable.crs) << "at " << at;
+        ASSERT_EQ(wide.lfs, portable.lfs) << "at " << at;
+        ASSERT_EQ(CountBitsWide(portable.commas), CountBitsPortable(portable.commas));
+      }
+#endif
+      ASSERT_EQ(CountBits(EndsOf(portable)), CountBitsPortable(EndsOf(portable)));
     }
   }
 }

@@ -74,18 +74,18 @@ TEST(RealFaults, AFullDeviceFailsTheWriteThatHandsTheBulletinOver) {
   box.WriteFile("XFER.LOG", Line("Sam", "950") + "\r\n");
 
   box.WriteConfig("XFER.LOG", "/dev/full");
-  const ToolResult toDevice = box.Run();
-  EXPECT_EQ(toDevice.exitCode, 101);
-  EXPECT_EQ(toDevice.standardOutput, "Runtime error 101 at write \"/dev/full\".\r\n");
-  EXPECT_EQ(toDevice.standardError, "");
+  const ToolResult to_device = box.Run();
+  EXPECT_EQ(to_device.exitCode, 101);
+  EXPECT_EQ(to_device.standardOutput, "Runtime error 101 at write \"/dev/full\".\r\n");
+  EXPECT_EQ(to_device.standardError, "");
 
   // The message cannot go where the failure is, so it goes to standard error, once.
   box.WriteFile("diz10ova.CNF", "XFER.LOG\r\n");
   ToolOptions full;
   full.outputFile = "/dev/full";
-  const ToolResult toOutput = box.Run(full);
-  EXPECT_EQ(toOutput.exitCode, 101);
-  EXPECT_EQ(toOutput.standardError, "Runtime error 101 at write standard output.\r\n");
+  const ToolResult to_output = box.Run(full);
+  EXPECT_EQ(to_output.exitCode, 101);
+  EXPECT_EQ(to_output.standardError, "Runtime error 101 at write standard output.\r\n");
 }
 
 TEST(RealFaults, ReadOnlyPlacesRefuseTheBulletin) {
@@ -106,15 +106,15 @@ TEST(RealFaults, ReadOnlyPlacesRefuseTheBulletin) {
   ASSERT_EQ(chmod(box.PathOf("OLD.BBS").c_str(), 0444), 0);
 
   box.WriteConfig("XFER.LOG", "RO/TOP.BBS");
-  const ToolResult inDirectory = box.Run();
-  EXPECT_EQ(inDirectory.exitCode, 5);
-  EXPECT_EQ(inDirectory.standardOutput, "Runtime error 005 at create \"RO/TOP.BBS\".\r\n");
+  const ToolResult in_directory = box.Run();
+  EXPECT_EQ(in_directory.exitCode, 5);
+  EXPECT_EQ(in_directory.standardOutput, "Runtime error 005 at create \"RO/TOP.BBS\".\r\n");
   EXPECT_FALSE(box.Exists("RO/TOP.BBS"));
 
   box.WriteConfig("XFER.LOG", "OLD.BBS");
-  const ToolResult readOnly = box.Run();
-  EXPECT_EQ(readOnly.exitCode, 5);
-  EXPECT_EQ(readOnly.standardOutput, "Runtime error 005 at create \"OLD.BBS\".\r\n");
+  const ToolResult read_only = box.Run();
+  EXPECT_EQ(read_only.exitCode, 5);
+  EXPECT_EQ(read_only.standardOutput, "Runtime error 005 at create \"OLD.BBS\".\r\n");
   EXPECT_EQ(box.ReadFile("OLD.BBS"), "the bulletin of the last run");
 }
 
@@ -257,15 +257,15 @@ TEST(RealFaults, AFileThatReachesTheDisksLimitKeepsWhatWasStored) {
     std::string stored;       // the file that hit the limit, empty for none
     std::string storedBytes;  // what it holds afterwards
   };
-  ToolOptions toFile;
-  toFile.outputFile = "OUT";
+  ToolOptions to_file;
+  to_file.outputFile = "OUT";
   ToolOptions piped;
   piped.inputPipe = log;
   piped.environment = {"TMPDIR=" + temporary.dir()};
   const Case cases[] = {
       {"bulletin", "XFER.LOG\r\nTOP.BBS\r\n", ToolOptions(),
        "Runtime error 101 at write \"TOP.BBS\".\r\n", "", "TOP.BBS", bulletin.substr(0, kLimit)},
-      {"bulletin on standard output", "XFER.LOG\r\n", toFile, "",
+      {"bulletin on standard output", "XFER.LOG\r\n", to_file, "",
        "Runtime error 101 at write standard output.\r\n", "OUT", bulletin.substr(0, kLimit)},
       {"copy of a log on standard input", "\r\nTOP.BBS\r\n", piped,
        "Runtime error 101 at write temporary file in \"" + temporary.dir() + "\".\r\n", "", "", ""},

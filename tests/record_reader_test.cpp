@@ -34,7 +34,7 @@ const std::string k300(300, 'a');
 const std::string k255(255, 'a');
 const std::string kDigits150(150, '1');
 
-TEST(ReadRecord, SplitsRecordsIntoFieldsAndSpeed) {
+TEST(ReadWholeRecord, SplitsRecordsIntoFieldsAndSpeed) {
   const RecordCase cases[] = {
       {"the example line",
        "A,Sam,D,T,F.ZIP,P,G,950\r\n",
@@ -68,9 +68,19 @@ TEST(ReadRecord, SplitsRecordsIntoFieldsAndSpeed) {
        "A,B,C,D,E,F,G," + kDigits150 + "\r\nA,B,C,D,E,F,G,9\r\n",
        {{"A", "B", "C", "D", "E", "F", "G", kDigits150, 0, true},
         {"\nA", "B", "C", "D", "E", "F", "G", "9", 9, true}}},
-      {"LF inside the CPS text",
+      {"a lone LF ends the CPS field and goes with it",
+       "A,B,C,D,E,F,G,12\nA,B,C,D,E,F,G,34\r\nA,B,C,D,E,F,G,56\n",
+       {{"A", "B", "C", "D", "E", "F", "G", "12", 12, true},
+        {"A", "B", "C", "D", "E", "F", "G", "34", 34, true},
+        {"\nA", "B", "C", "D", "E", "F", "G", "56", 56, true}}},
+      {"LF CR: the CR is the first byte of the next field 1",
+       "A,B,C,D,E,F,G,12\n\rA,B,C,D,E,F,G,34\r\n",
+       {{"A", "B", "C", "D", "E", "F", "G", "12", 12, true},
+        {"\rA", "B", "C", "D", "E", "F", "G", "34", 34, true}}},
+      {"a LF right after the seventh comma gives an empty CPS text",
        "A,B,C,D,E,F,G,\n12\r\n",
-       {{"A", "B", "C", "D", "E", "F", "G", "\n12", 0, true}}},
+       {{"A", "B", "C", "D", "E", "F", "G", "", 0, true},
+        {"12\r\n", "", "", "", "", "", "", "", 0, false}}},
       {"0x1A inside the CPS text",
        "A,B,C,D,E,F,G,1\x1A\r\n",
        {{"A", "B", "C", "D", "E", "F", "G", "1\x1A", 0, true}}},
@@ -122,7 +132,7 @@ TEST(ReadRecord, SplitsRecordsIntoFieldsAndSpeed) {
           const Expected& e = c.records[k];
           SCOPED_TRACE(std::string(c.name) + ", record " + std::to_string(k + 1) + ", chunk " +
                        std::to_string(chunk) + ", buffer " + std::to_string(size));
-          EXPECT_EQ(ReadRecord(log, record), e.complete);
+          EXPECT_EQ(ReadWholeRecord(log, record), e.complete);
           EXPECT_EQ(View(record.field1), e.field1);
           EXPECT_EQ(View(record.alias), e.alias);
           EXPECT_EQ(View(record.date), e.date);
@@ -141,7 +151,7 @@ TEST(ReadRecord, SplitsRecordsIntoFieldsAndSpeed) {
   }
 }
 
-TEST(ReadRecord, AFailedReadEndsTheRunNamingTheLog) {
+TEST(ReadWholeRecord, AFailedReadEndsTheRunNamingTheLog) {
   FakeEnv env;
   env.readChunk = 3;
   env.files["XFER.LOG"] = "A,Sam,D,T,F.ZIP,P,G,950\r\n";
@@ -151,7 +161,7 @@ TEST(ReadRecord, AFailedReadEndsTheRunNamingTheLog) {
   log.Open("XFER.LOG");
   LogRecord record;
   try {
-    ReadRecord(log, record);
+    ReadWholeRecord(log, record);
     ADD_FAILURE() << "the failed read was not noticed";
   } catch (const ExitCalled& exit) {
     EXPECT_EQ(exit.code, 161);

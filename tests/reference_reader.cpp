@@ -3,8 +3,8 @@
 namespace diz {
 namespace {
 
-constexpr unsigned char kCr = 0x0D;
-constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kCrByte = 0x0D;
+constexpr unsigned char kLfByte = 0x0A;
 constexpr unsigned char kEof = 0x1A;
 
 }  // namespace
@@ -14,15 +14,16 @@ std::int64_t ReferenceLog::CountLines() const {
   std::size_t at = 0;
   for (;;) {
     if (at == bytes_.size() || static_cast<unsigned char>(bytes_[at]) == kEof) return n;
-    // One line: up to a CR, which goes with one LF right after it; 0x1A or the physical end
-    // also ends it, and the 0x1A stays unread.
+    // One line: up to a CR, which goes with one LF right after it, or up to a lone LF; 0x1A or
+    // the physical end also ends it, and the 0x1A stays unread.
     for (;;) {
       if (at == bytes_.size()) break;
       const auto byte = static_cast<unsigned char>(bytes_[at]);
       if (byte == kEof) break;
       ++at;
-      if (byte == kCr) {
-        if (at < bytes_.size() && static_cast<unsigned char>(bytes_[at]) == kLf) ++at;
+      if (byte == kLfByte) break;
+      if (byte == kCrByte) {
+        if (at < bytes_.size() && static_cast<unsigned char>(bytes_[at]) == kLfByte) ++at;
         break;
       }
     }
@@ -44,15 +45,17 @@ bool ReferenceLog::ReadRecord(LogRecord& record) {
       field->Append(static_cast<unsigned char>(byte));
     }
   }
+  // The CPS field ends at the first CR or LF, which is read; a LF after a CR is left for the
+  // next record.
   for (;;) {
     const int byte = Get();
     if (byte < 0) {
       record.cps = ReferenceCps(record.cpsText, record.cpsLength);
       return false;
     }
-    if (byte == kCr) break;
+    if (byte == kCrByte || byte == kLfByte) break;
     ++record.cpsLength;
-    if (record.cpsLength <= LogRecord::kCpsTextCapacity) {
+    if (record.cpsLength <= 100) {
       record.cpsText[record.cpsLength - 1] = static_cast<unsigned char>(byte);
     }
   }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -186,8 +187,8 @@ TEST(Run, ReadsTheLogOnStandardInputLikeAFile) {
     ToolSandbox box;
     box.WriteFile("XFER.LOG", log);
     box.WriteConfig("XFER.LOG", "BYPATH.BBS");
-    const ToolResult byPath = box.Run();
-    ASSERT_EQ(byPath.exitCode, 0) << byPath.standardOutput;
+    const ToolResult by_path = box.Run();
+    ASSERT_EQ(by_path.exitCode, 0) << by_path.standardOutput;
     const std::string bulletin = box.ReadFile("BYPATH.BBS");
 
     struct Way {
@@ -210,9 +211,9 @@ TEST(Run, ReadsTheLogOnStandardInputLikeAFile) {
       EXPECT_EQ(box.ReadFile("TOP.BBS"), bulletin) << way.name;
 
       box.WriteFile("diz10ova.CNF", way.logPath + "\r\n");
-      const ToolResult toOutput = box.Run(way.options);
-      EXPECT_EQ(toOutput.exitCode, 0) << way.name;
-      EXPECT_EQ(toOutput.standardOutput, bulletin) << way.name << ", bulletin to standard output";
+      const ToolResult to_output = box.Run(way.options);
+      EXPECT_EQ(to_output.exitCode, 0) << way.name;
+      EXPECT_EQ(to_output.standardOutput, bulletin) << way.name << ", bulletin to standard output";
     }
   }
 }
@@ -267,6 +268,8 @@ TEST(Run, ReadsTheConfigurationAsWritten) {
   const Case cases[] = {
       {"CR LF", "XFER.LOG\r\nTOP.BBS\r\n", "XFER.LOG", "TOP.BBS"},
       {"Unix line ends", "XFER.LOG\nTOP.BBS\n", "XFER.LOG", "TOP.BBS"},
+      {"saved by Notepad with a byte-order mark", "\xEF\xBB\xBFXFER.LOG\r\nTOP.BBS\r\n", "XFER.LOG",
+       "TOP.BBS"},
       {"no final line end, extra lines", "XFER.LOG\r\nTOP.BBS\r\nOTHER.LOG\r\nOTHER.BBS",
        "XFER.LOG", "TOP.BBS"},
       {"100-byte line names its first 79 bytes", name79 + "0123456789ABCDEFGHIJK\r\nTOP.BBS\r\n",
@@ -292,7 +295,8 @@ TEST(Run, IgnoresItsArguments) {
   box.WriteFile("OTHER.CNF", "MISSING.LOG\r\nOTHER.BBS\r\n");
   ASSERT_EQ(box.Run().exitCode, 0);
   const std::string bulletin = box.ReadFile("TOP.BBS");
-  for (const auto& arguments : {std::vector<std::string>{"--help"},
+  for (const auto& arguments : {std::vector<std::string>{"-h"}, std::vector<std::string>{"/?"},
+                                std::vector<std::string>{"OTHER.CNF", "--help", "--version"},
                                 std::vector<std::string>{"OTHER.CNF", "MISSING.LOG", "-v"}}) {
     ToolOptions options;
     options.arguments = arguments;
@@ -301,6 +305,35 @@ TEST(Run, IgnoresItsArguments) {
     EXPECT_EQ(result.standardOutput, "") << arguments[0];
     EXPECT_EQ(box.ReadFile("TOP.BBS"), bulletin) << arguments[0];
     EXPECT_FALSE(box.Exists("OTHER.BBS"));
+  }
+}
+
+TEST(Run, AnswersHelpAndVersionWithoutTouchingAFile) {
+  ToolSandbox box;
+  // A run would stop at the missing log with 2, and would replace the bulletin.
+  box.WriteConfig("MISSING.LOG", "TOP.BBS");
+  box.WriteFile("TOP.BBS", "the last night's bulletin");
+  struct Case {
+    const char* argument;
+    std::string start;
+  };
+  const Case cases[] = {
+      {"--help", "Usage: diz10ova [--help | --version]\n"},
+      {"--version", std::string("diz10ova ") + DIZ10OVA_VERSION + "\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool with_config : {true, false}) {
+      if (!with_config) std::remove(box.PathOf("diz10ova.CNF").c_str());
+      ToolOptions options;
+      options.arguments = {c.argument, "OTHER.CNF"};
+      const ToolResult result = box.Run(options);
+      EXPECT_EQ(result.exitCode, 0) << c.argument << ": " << result.standardOutput;
+      EXPECT_EQ(result.standardOutput.rfind(c.start, 0), 0u) << c.argument;
+      EXPECT_EQ(result.standardError, "") << c.argument;
+      EXPECT_EQ(box.ReadFile("TOP.BBS"), "the last night's bulletin") << c.argument;
+      EXPECT_FALSE(box.Exists("MISSING.LOG")) << c.argument;
+    }
+    box.WriteConfig("MISSING.LOG", "TOP.BBS");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tool_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -54,13 +55,14 @@ void ToolSandbox::MakeDirectory(const std::string& name) const {
   std::filesystem::create_directories(PathOf(name));
 }
 
-void ToolSandbox::WriteConfig(const std::string& logPath, const std::string& bulletinPath) const {
-  WriteFile("diz10ova.CNF", logPath + "\r\n" + bulletinPath + "\r\n");
+void ToolSandbox::WriteConfig(const std::string& log_path, const std::string& bulletin_path) const {
+  WriteFile("diz10ova.CNF", log_path + "\r\n" + bulletin_path + "\r\n");
 }
 
 std::string ToolUnderTest() {
   const char* tool = std::getenv("DIZ10OVA_TOOL");
-  return tool != nullptr && *tool != '\0' ? tool : DIZ10OVA_EXE;
+  if (tool == nullptr || *tool == '\0') return DIZ10OVA_EXE;
+  return std::filesystem::absolute(tool).lexically_normal().string();
 }
 
 bool ToolIsLaunched() {
@@ -75,6 +77,29 @@ bool ToolIsWindows() {
 
 namespace {
 
+bool IsExecutableFile(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored) && access(path.c_str(), X_OK) == 0;
+}
+
+// A launcher's program as a path: made absolute when it holds a "/", else found on PATH, or for
+// Wine in /usr/lib/wine, which Debian keeps off PATH. Empty when it is nowhere.
+std::string ResolveProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) {
+    return std::filesystem::absolute(program).lexically_normal().string();
+  }
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+    if (IsExecutableFile(candidate)) return std::filesystem::absolute(candidate).string();
+  }
+  if (program.rfind("wine", 0) == 0 && IsExecutableFile("/usr/lib/wine/" + program)) {
+    return "/usr/lib/wine/" + program;
+  }
+  return "";
+}
+
 std::vector<std::string> LauncherWords() {
   std::vector<std::string> words;
   const char* launcher = std::getenv("DIZ10OVA_TOOL_LAUNCHER");
@@ -82,6 +107,55 @@ std::vector<std::string> LauncherWords() {
   for (std::string word; line >> word;) words.push_back(word);
   return words;
 }
+
+}  // namespace
+
+std::vector<std::string> ToolCommand(const std::string& tool) {
+  std::vector<std::string> words = LauncherWords();
+  if (!words.empty()) {
+    const std::string program = ResolveProgram(words.front());
+    if (!program.empty()) words.front() = program;
+  }
+  words.push_back(tool);
+  return words;
+}
+
+std::string ToolProblem() {
+  const std::string tool = ToolUnderTest();
+  if (!std::filesystem::is_regular_file(tool)) {
+    return "the tool to test, " + tool +
+           (std::getenv("DIZ10OVA_TOOL") != nullptr ? " (DIZ10OVA_TOOL)" : "") + ", is not a file";
+  }
+  const std::vector<std::string> words = LauncherWords();
+  if (words.empty()) {
+    if (!IsExecutableFile(tool)) return "the tool to test, " + tool + ", is not executable";
+    return "";
+  }
+  const std::string program = ResolveProgram(words.front());
+  if (program.empty()) {
+    return "the launcher " + words.front() + " (DIZ10OVA_TOOL_LAUNCHER) is not on PATH" +
+           (words.front().rfind("wine", 0) == 0 ? " nor in /usr/lib/wine" : "");
+  }
+  if (!IsExecutableFile(program)) {
+    return "the launcher " + program + " (DIZ10OVA_TOOL_LAUNCHER) is not an executable file";
+  }
+  return "";
+}
+
+namespace {
+
+// A tool or launcher that cannot run would fail every end-to-end test with an exit code alone;
+// this says once, before any test, which file is missing.
+class ToolCheck : public testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string problem = ToolProblem();
+    if (!problem.empty()) FAIL() << problem;
+  }
+};
+
+[[maybe_unused]] testing::Environment* const kToolCheck =
+    testing::AddGlobalTestEnvironment(new ToolCheck);
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -92,12 +166,24 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
   int out_pipe[2];
   int err_pipe[2];
   if (options.inputPipe && pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+  if (options.inputPipe && options.inputPipeFilledFirst) {
+    const std::string& bytes = *options.inputPipe;
+    if (fcntl(in_pipe[1], F_SETPIPE_SZ, static_cast<int>(bytes.size()) + 1) < 0) {
+      throw std::runtime_error("a pipe cannot hold the input");
+    }
+    for (std::size_t put = 0; put < bytes.size();) {
+      const ssize_t n = write(in_pipe[1], bytes.data() + put, bytes.size() - put);
+      if (n <= 0) throw std::runtime_error("cannot fill the pipe");
+      put += static_cast<std::size_t>(n);
+    }
+    close(in_pipe[1]);
+    in_pipe[1] = -1;
+  }
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
 
   // Everything the child needs is built before fork, which leaves it free of allocation.
-  std::vector<std::string> words = LauncherWords();
-  const std::string tool = options.executable.empty() ? ToolUnderTest() : options.executable;
-  words.push_back(tool);
+  std::vector<std::string> words =
+      ToolCommand(options.executable.empty() ? ToolUnderTest() : options.executable);
   const std::string program = words.front();
   if (words.size() == 1) words.front() = "diz10ova";
   for (const std::string& argument : options.arguments) words.push_back(argument);
@@ -108,6 +194,13 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
   std::vector<char*> envp;
   for (const std::string& variable : options.environment) {
     envp.push_back(const_cast<char*>(variable.c_str()));
+  }
+  // Wine's own fixme and warning lines would land in the tool's standard error.
+  std::string quiet_wine = "WINEDEBUG=-all";
+  const std::string launcher_name = std::filesystem::path(program).filename().string();
+  if (words.size() > 1 && launcher_name.rfind("wine", 0) == 0 &&
+      std::getenv("WINEDEBUG") == nullptr) {
+    envp.push_back(quiet_wine.data());
   }
   for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
   envp.push_back(nullptr);
@@ -134,6 +227,10 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
     execvpe(program.c_str(), argv.data(), envp.data());
+    const char message[] = "tool_runner: cannot start ";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    (void)!write(STDERR_FILENO, program.data(), program.size());
+    (void)!write(STDERR_FILENO, "\n", 1);
     _exit(124);
   }
 
@@ -143,7 +240,7 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
   if (options.inputPipe) {
     close(in_pipe[0]);
     to_child = in_pipe[1];
-    SetNonBlocking(to_child);
+    if (to_child >= 0) SetNonBlocking(to_child);
   }
   // The tool may stop reading early; a broken pipe must not end the test.
   signal(SIGPIPE, SIG_IGN);

@@ -19,6 +19,9 @@ struct ToolResult {
 struct ToolOptions {
   // Bytes fed through a pipe as standard input; without them standard input is /dev/null.
   std::optional<std::string> inputPipe;
+  // The pipe is filled with all of inputPipe and closed before the tool starts, so that the
+  // tool's reads of it come out the same on every run; the bytes must fit in a pipe (1 MiB).
+  bool inputPipeFilledFirst = false;
   // A file (relative to the sandbox, or absolute) opened as standard input instead.
   std::string inputFile;
   // A file standard output goes to instead of being collected, such as "/dev/full".
@@ -34,10 +37,17 @@ struct ToolOptions {
 };
 
 // The tool the end-to-end tests run: the one built beside the tests, or DIZ10OVA_TOOL when set
-// (a cross-built one, say). DIZ10OVA_TOOL_LAUNCHER, when set, is a command line split at
-// spaces that runs it (an emulator such as wine64 or qemu-aarch64).
+// (a cross-built one, say), made absolute, since every run starts in a folder of its own.
+// DIZ10OVA_TOOL_LAUNCHER, when set, is a command line split at spaces that runs it (an emulator
+// such as wine64 or qemu-aarch64); its program is looked up on PATH, and a Wine launcher also
+// in /usr/lib/wine, where Debian puts it.
 std::string ToolUnderTest();
 bool ToolIsLaunched();
+// The launcher's words, its program resolved, then the tool: the command line of one run.
+std::vector<std::string> ToolCommand(const std::string& tool);
+// What is wrong with the tool or the launcher named, such as a file that does not exist;
+// empty when both can be run. Checked once before the tests start.
+std::string ToolProblem();
 // Whether the tool under test is the Windows build, for cases that only a POSIX system has.
 bool ToolIsWindows();
 
@@ -56,7 +66,7 @@ class ToolSandbox {
   void MakeDirectory(const std::string& name) const;
 
   // Writes diz10ova.CNF with the two paths, each ended by CR LF.
-  void WriteConfig(const std::string& logPath, const std::string& bulletinPath) const;
+  void WriteConfig(const std::string& log_path, const std::string& bulletin_path) const;
 
   ToolResult Run(const ToolOptions& options = {}) const;
 

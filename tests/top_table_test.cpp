@@ -56,10 +56,10 @@ TEST(TopTable, KeepsTheTenFastestInOrderAfterEveryOffer) {
   for (const int cps : {40, 1200, 90, 3000, 10, 700, 2500, 60, 4799, 333, 20, 1500}) {
     twelve.push_back({static_cast<std::int16_t>(cps), "S" + std::to_string(cps)});
   }
-  std::vector<Offered> fullAfter251(full.begin(), full.end() - 1);
-  fullAfter251.push_back({251, "new"});
-  std::vector<Offered> fullAfterFastest = {{5000, "new"}};
-  fullAfterFastest.insert(fullAfterFastest.end(), full.begin(), full.end() - 1);
+  std::vector<Offered> full_after_251(full.begin(), full.end() - 1);
+  full_after_251.push_back({251, "new"});
+  std::vector<Offered> full_after_fastest = {{5000, "new"}};
+  full_after_fastest.insert(full_after_fastest.end(), full.begin(), full.end() - 1);
 
   const TableCase cases[] = {
       {"three", {{100, "a"}, {300, "b"}, {200, "c"}}, {{300, "b"}, {200, "c"}, {100, "a"}}},
@@ -77,8 +77,8 @@ TEST(TopTable, KeepsTheTenFastestInOrderAfterEveryOffer) {
         {40, "S40"}}},
       {"equal speeds", {{500, "A"}, {500, "B"}}, {{500, "A"}, {500, "B"}}},
       {"equal to rank 10", Plus(full, {{250, "new"}}), full},
-      {"just above rank 10", Plus(full, {{251, "new"}}), fullAfter251},
-      {"beats rank 1", Plus(full, {{5000, "new"}}), fullAfterFastest},
+      {"just above rank 10", Plus(full, {{251, "new"}}), full_after_251},
+      {"beats rank 1", Plus(full, {{5000, "new"}}), full_after_fastest},
       {"speed 0", {{0, "zero"}, {0, "zero again"}}, {}},
       {"speed 0 among others",
        {{0, "zero"}, {120, "a"}, {0, "zero"}, {80, "b"}, {0, "zero"}},

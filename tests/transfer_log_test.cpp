@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fake_env.h"
 #include "log/record_reader.h"
@@ -20,15 +21,16 @@ const std::string kLog =
     "D,Mr. Hayes,12-19-95,12:03,TELIX322.ZIP,Kermit,1194944,2840\r\n";
 
 // Both passes as the run makes them; returns the aliases and speeds of the n records read.
-std::string ReadBothPasses(FakeEnv& env, const char* path, std::size_t bufferSize) {
+std::string ReadBothPasses(FakeEnv& env, const char* path, std::size_t buffer_size) {
   unsigned char buffer[64];
-  TransferLog log(env, buffer, bufferSize);
-  const std::int64_t n = log.CountLines(path);
-  log.Reopen();
+  TransferLog log(env, buffer, buffer_size);
+  log.Open(path);
+  const std::int64_t n = log.CountRecords();
+  log.Rewind();
   std::string seen = "n=" + std::to_string(n);
   LogRecord record;
   for (std::int64_t i = 1; i <= n; ++i) {
-    const bool complete = ReadRecord(log.file(), record);
+    const bool complete = ReadWholeRecord(log.file(), record);
     seen += " " + std::string(record.alias.view()) + ":" + std::to_string(record.cps);
     if (!complete) break;
   }
@@ -55,9 +57,10 @@ TEST(TransferLog, TheSecondOpenIsCheckedToo) {
   env.FailOn("open", "XFER.LOG", 5, 1);
   unsigned char buffer[64];
   TransferLog log(env, buffer, sizeof buffer);
-  EXPECT_EQ(log.CountLines("XFER.LOG"), 2);
+  log.Open("XFER.LOG");
+  EXPECT_EQ(log.CountRecords(), 2);
   try {
-    log.Reopen();
+    log.Rewind();
     ADD_FAILURE() << "the second open was not made or not checked";
   } catch (const ExitCalled& exit) {
     EXPECT_EQ(exit.code, 5);
@@ -65,21 +68,47 @@ TEST(TransferLog, TheSecondOpenIsCheckedToo) {
   EXPECT_EQ(env.standardOutput, "Runtime error 005 at open \"XFER.LOG\".\r\n");
 }
 
-TEST(TransferLog, CopiesStandardInputToItsPhysicalEndAndReadsTheCopy) {
+TEST(TransferLog, CopiesAStreamOnStandardInputToItsPhysicalEnd) {
   const std::string inputs[] = {kLog, "", "\x1A", "A,B,C,D,E,F,G,1\r\n\x1A\x1A tail",
                                 std::string(5000, 'z')};
   for (const std::string& input : inputs) {
-    for (const bool regular : {false, true}) {
-      for (const std::size_t chunk : kChunks) {
-        FakeEnv env;
-        env.readChunk = chunk;
-        env.standardInput = input;
-        env.standardInputIsRegular = regular;
-        unsigned char buffer[64];
-        TransferLog log(env, buffer, 5);
-        log.CountLines("");
-        EXPECT_EQ(env.temporary, input) << "chunk " << chunk << ", regular " << regular;
+    for (const std::size_t chunk : kChunks) {
+      FakeEnv env;
+      env.readChunk = chunk;
+      env.standardInput = input;
+      unsigned char buffer[64];
+      TransferLog log(env, buffer, 5);
+      log.Open("");
+      log.CountRecords();
+      EXPECT_EQ(env.temporary, input) << "chunk " << chunk;
+    }
+  }
+}
+
+// A file on standard input is read twice in place, from the byte where it stood when the run
+// began (a script may have read a head of it already), with no copy and no close.
+TEST(TransferLog, ReadsAFileOnStandardInputAgainFromWhereItStood) {
+  const std::string head = "HEADER LINE WITH NO RECORD\r\n";
+  for (const std::size_t skipped : {std::size_t{0}, head.size()}) {
+    for (const std::size_t chunk : kChunks) {
+      FakeEnv env;
+      env.readChunk = chunk;
+      env.standardInput = head + kLog;
+      env.standardInputIsRegular = true;
+      env.FailOn("temporary", "temporary", 4);
+      std::vector<char> taken(skipped + 1);
+      std::size_t count = 0;
+      std::size_t got = 0;
+      while (got < skipped) {
+        ASSERT_EQ(env.Read(env.StandardStream(Stream::kInput), taken.data(), skipped - got, &count),
+                  0);
+        got += count;
       }
+      const std::string want = skipped == 0 ? "n=3 Night Owl:233 Dr. Modem:180 Mr. Hayes:2840"
+                                            : "n=2 Night Owl:233 Dr. Modem:180";
+      EXPECT_EQ(ReadBothPasses(env, "", 7), want) << "chunk " << chunk << env.standardOutput;
+      EXPECT_EQ(env.temporary, "");
+      EXPECT_EQ(env.closedHandles, 0);
     }
   }
 }
@@ -129,6 +158,18 @@ TEST(TransferLog, FailuresOnStandardInputAndItsCopyNameTheFile) {
        "Runtime error 006 at close standard input.\r\n"},
       {"reading the copy fails", [](FakeEnv& env) { env.FailOn("read", "temporary", 100); }, 100,
        "Runtime error 100 at read temporary file in \"/fake-tmp\".\r\n"},
+      {"moving a file on standard input back fails",
+       [](FakeEnv& env) {
+         env.standardInputIsRegular = true;
+         env.FailOn("rewind", "", 161);
+       },
+       161, "Runtime error 161 at rewind standard input.\r\n"},
+      {"reading a file on standard input the second time fails",
+       [](FakeEnv& env) {
+         env.standardInputIsRegular = true;
+         env.FailOn("read", "", 100, 10);
+       },
+       100, "Runtime error 100 at read standard input.\r\n"},
   };
   for (const FailureCase& c : cases) {
     FakeEnv env;

@@ -6,8 +6,10 @@
 #   3. draws the progress box on a Wine console in a pseudo-terminal, in code page 437 and in
 #      code page 850, where the box glyphs must still show as themselves; so does a test build
 #      that draws with the console's own calls, as on consoles that take no control sequences;
-#   4. reads a log on standard input through its temporary file in the folder TMP names, and
-#      fails with 3 and that folder where it cannot be made.
+#   4. reads a log piped to standard input through its temporary file in the folder TMP names, and
+#      fails with 3 and that folder where it cannot be made;
+#   5. runs diz10ova-view.exe: its outputs are the native viewer's golden files, it fails on a
+#      missing file with exit 1, and it shows the bulletin on a Wine console.
 # Exits 77 (skipped) when MinGW-w64 or Wine is not installed.
 # Usage: windows_check.sh SOURCE_DIR NATIVE_TOOL NATIVE_TESTS WINDOWS_BUILD_DIR
 set -euo pipefail
@@ -16,18 +18,29 @@ native=$2
 native_tests=$3
 build=$4
 
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || { echo "no MinGW-w64: skipped"; exit 77; }
+# The reason goes where ctest prints it after the run (skip_reasons.cpp); the suites run below
+# under Wine are not ctest's tests, so their skips are not recorded.
+skip_dir=${DIZ10OVA_SKIP_DIR:-}
+unset DIZ10OVA_SKIP_DIR
+skip() {
+  echo "$1: skipped"
+  if [ -n "$skip_dir" ]; then echo "WindowsBuildMatchesNative: $1" >"$skip_dir/WindowsBuildMatchesNative.txt"; fi
+  exit 77
+}
+command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+  skip "no MinGW-w64 (apt-get install g++-mingw-w64-x86-64-posix)"
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
-[ -n "$wine" ] || { echo "no Wine: skipped"; exit 77; }
+[ -n "$wine" ] || skip "no Wine (apt-get install wine64)"
 wineserver=$(command -v wineserver || true)
 [ -n "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || { echo "no wineserver: skipped"; exit 77; }
+[ -x "$wineserver" ] || skip "no wineserver next to $wine (apt-get install wine64)"
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF >/dev/null
-cmake --build "$build" --target diz10ova -j"$(nproc)" >/dev/null
+cmake --build "$build" --target diz10ova diz10ova-view -j"$(nproc)" >/dev/null
 exe=$build/diz10ova.exe
+view_exe=$build/diz10ova-view.exe
 cmake -S "$source_dir" -B "$build/console-calls" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF -DCMAKE_CXX_FLAGS=-DDIZ10OVA_CONSOLE_WITHOUT_SEQUENCES >/dev/null
 cmake --build "$build/console-calls" --target diz10ova -j"$(nproc)" >/dev/null
@@ -139,7 +152,7 @@ temp_windows=$("$wine" winepath -w "$temp_dir" 2>/dev/null | tr -d '\r')
 for place in missing NOTADIR; do
   set_tmp "$temp_windows\\$place"
   set +e
-  got=$(cd "$temp_dir" && "$wine" "$exe" <XFER.LOG 2>/dev/null)
+  got=$(cd "$temp_dir" && cat XFER.LOG | "$wine" "$exe" 2>/dev/null)
   code=$?
   set -e
   want="Runtime error 003 at create temporary file in \"$temp_windows\\$place\"."$'\r'
@@ -152,7 +165,7 @@ for place in missing NOTADIR; do
 done
 set_tmp "$temp_windows\\folder"
 set +e
-(cd "$temp_dir" && "$wine" "$exe" <XFER.LOG >/dev/null 2>&1)
+(cd "$temp_dir" && cat XFER.LOG | "$wine" "$exe" >/dev/null 2>&1)
 code=$?
 set -e
 if [ $code -eq 0 ] && cmp -s "$temp_dir/TOP10.BBS" "$work/example/native/TOP10.BBS" &&
@@ -160,6 +173,47 @@ if [ $code -eq 0 ] && cmp -s "$temp_dir/TOP10.BBS" "$work/example/native/TOP10.B
   echo "temporary folder that exists: the bulletin of the example, nothing left behind"
 else
   echo "WRONG with a temporary folder that exists: exit $code, left: $(ls -A "$temp_dir/folder")"
+  failures=$((failures + 1))
+fi
+
+echo "== diz10ova-view.exe"
+view_data=$source_dir/tests/data/view
+for source in "$view_data/every_rule.BBS" "$source_dir/tests/data/top10/TOP10.BBS"; do
+  name=$(basename "$source" .BBS)
+  for pair in ":terminal" "--plain:plain" "--ansi:ans" "--html:html"; do
+    option=${pair%%:*}
+    golden=$view_data/$name.${pair#*:}
+    if (cd "$(dirname "$source")" && "$wine" "$view_exe" $option "$(basename "$source")" 2>/dev/null) |
+      cmp -s - "$golden"; then
+      echo "same: $name ${option:-(terminal)}"
+    else
+      echo "DIFFERENT: $name ${option:-(terminal)} from $golden"
+      failures=$((failures + 1))
+    fi
+  done
+done
+set +e
+missing_message=$(cd "$work" && "$wine" "$view_exe" NOPE.BBS 2>&1 >/dev/null)
+code=$?
+set -e
+if [ $code -eq 1 ] && [[ "$missing_message" == "diz10ova-view: NOPE.BBS: "* ]]; then
+  echo "missing file: 1, $missing_message"
+else
+  echo "WRONG for a missing file: exit $code, $missing_message"
+  failures=$((failures + 1))
+fi
+# On a Wine console the bulletin's frame and title must come out, in its colours.
+bulletin_windows=$("$wine" winepath -w "$source_dir/tests/data/top10/TOP10.BBS" 2>/dev/null | tr -d '\r')
+view_windows=$("$wine" winepath -w "$view_exe" 2>/dev/null | tr -d '\r')
+screen=$(LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec \
+  "'$wine' cmd /c '$view_windows $bulletin_windows'" /dev/null </dev/null || true)
+text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' <<<"$screen")
+if grep -qF "Top 10 Cps" <<<"$text" && grep -qF -- "-===-====" <<<"$text" &&
+  grep -qF $'\e[34;40m' <<<"$screen"; then
+  echo "bulletin shown on a Wine console"
+else
+  echo "BULLETIN NOT SHOWN on a Wine console:"
+  head -c 2000 <<<"$screen" | cat -v && echo
   failures=$((failures + 1))
 fi
 

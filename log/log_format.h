@@ -1,0 +1,30 @@
+// The transfer log's format in one place: the bytes that end its fields, lines and text, how
+// many fields come before the CPS text, how much of that text a record keeps, and the highest
+// speed the table takes.
+//
+//   field 1 "," alias "," date "," time "," fileName "," protocol "," field 7 "," CPS line-end
+//
+// Fields 1 to 7 end only at a comma: CR, LF and 0x1A are ordinary bytes in them. The CPS field
+// ends at the first CR or LF. A LF that ends it is consumed with it; after a CR, a LF that
+// follows stays the first byte of the next record's field 1. For the line count a line ends at
+// CR (with one LF directly after it), at a lone LF, at 0x1A or at the physical end; 0x1A also
+// ends the log there.
+#ifndef DIZ10OVA_LOG_LOG_FORMAT_H_
+#define DIZ10OVA_LOG_LOG_FORMAT_H_
+
+#include <cstdint>
+
+namespace diz {
+
+constexpr unsigned char kComma = ',';
+constexpr unsigned char kCr = '\r';
+constexpr unsigned char kLf = '\n';
+constexpr unsigned char kEndOfText = 0x1A;
+
+constexpr int kFieldCount = 7;              // the comma-ended fields before the CPS text
+constexpr int kCpsTextCapacity = 100;       // the bytes of the CPS text a record keeps
+constexpr std::int16_t kHighestCps = 4799;  // 4800 and above are taken as no speed
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_LOG_LOG_FORMAT_H_

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tool_runner.h"
+#include "viewer_runner.h"
+
+namespace diz {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Each output of the bulletin and of a display file that uses every rule, byte for byte as
+// checked in; the files in tests/data/view/ were read cell by cell when they were made.
+TEST(ViewerOutputs, MatchTheGoldenFiles) {
+  struct Case {
+    const char* source;
+    const char* option;
+    const char* golden;
+  };
+  const std::string top10 = std::string(DIZ10OVA_TEST_DATA) + "/top10/TOP10.BBS";
+  const std::string every_rule = ViewData("every_rule.BBS");
+  const Case cases[] = {
+      {"top10", "", "TOP10.terminal"},       {"top10", "--plain", "TOP10.plain"},
+      {"top10", "--ansi", "TOP10.ans"},      {"top10", "--html", "TOP10.html"},
+      {"every", "", "every_rule.terminal"},  {"every", "--plain", "every_rule.plain"},
+      {"every", "--ansi", "every_rule.ans"}, {"every", "--html", "every_rule.html"},
+  };
+  ToolSandbox sandbox;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.golden));
+    const std::string source = std::string(c.source) == "top10" ? top10 : every_rule;
+    std::vector<std::string> arguments;
+    if (*c.option != '\0') arguments.push_back(c.option);
+    arguments.push_back(source);
+    const ToolResult result = RunViewer(sandbox, arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput, Slurp(ViewData(c.golden)));
+  }
+}
+
+TEST(ViewerOutputs, ReadStandardInputWithoutAFileOrForADash) {
+  ToolSandbox sandbox;
+  const std::string expected = Slurp(ViewData("every_rule.plain"));
+  for (const char* argument : {"", "-"}) {
+    ToolOptions options;
+    options.inputPipe = Slurp(ViewData("every_rule.BBS"));
+    std::vector<std::string> arguments = {"--plain"};
+    if (*argument != '\0') arguments.push_back(argument);
+    const ToolResult result = RunViewer(sandbox, arguments, options);
+    EXPECT_EQ(result.exitCode, 0) << argument;
+    EXPECT_EQ(result.standardOutput, expected) << argument;
+  }
+}
+
+TEST(ViewerErrors, NameTheProgramTheFileAndTheReason) {
+  ToolSandbox sandbox;
+  sandbox.MakeDirectory("folder");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string errorStart;  // what standard error must begin with
+  };
+  const Case cases[] = {
+      {{sandbox.PathOf("missing.BBS")},
+       1,
+       "diz10ova-view: " + sandbox.PathOf("missing.BBS") + ": No such file or directory\n"},
+      {{sandbox.PathOf("folder")},
+       1,
+       "diz10ova-view: " + sandbox.PathOf("folder") + ": Is a directory\n"},
+      {{"--colour"}, 2, "diz10ova-view: unknown option '--colour'\nUsage: diz10ova-view"},
+      {{"--ansi", "--html"}, 2, "diz10ova-view: only one output option can be given\nUsage:"},
+      {{"a", "b"}, 2, "diz10ova-view: only one FILE can be shown at a time\nUsage:"},
+      {{"--png"}, 2, "diz10ova-view: --png needs the picture's file name\nUsage:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const ToolResult result = RunViewer(sandbox, c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardError.substr(0, c.errorStart.size()), c.errorStart);
+    EXPECT_EQ(result.standardOutput, "");
+  }
+}
+
+TEST(ViewerErrors, NeverWriteIntoTheFileBeingShown) {
+  ToolSandbox sandbox;
+  const std::string bytes = "@X1Fhello\r\n";
+  sandbox.WriteFile("SHOW.BBS", bytes);
+  ToolOptions appended;
+  appended.outputFile = sandbox.PathOf("SHOW.BBS");
+  const ToolResult to_itself = RunViewer(sandbox, {"--ansi", sandbox.PathOf("SHOW.BBS")}, appended);
+  EXPECT_EQ(to_itself.exitCode, 1);
+  EXPECT_NE(to_itself.standardError.find("is also standard output"), std::string::npos);
+  // The sandbox truncated it as a shell's > does; what matters is what the viewer writes.
+  sandbox.WriteFile("SHOW.BBS", bytes);
+  const ToolResult picture =
+      RunViewer(sandbox, {"--png", sandbox.PathOf("SHOW.BBS"), sandbox.PathOf("SHOW.BBS")});
+  EXPECT_EQ(picture.exitCode, 1);
+  // A viewer built without libansilove refuses every picture, and says so first.
+  const bool without_pictures = picture.standardError ==
+                                "diz10ova-view: --png: this diz10ova-view was built without "
+                                "libansilove\n";
+  EXPECT_TRUE(without_pictures ||
+              picture.standardError.find("never written into") != std::string::npos)
+      << picture.standardError;
+  EXPECT_EQ(sandbox.ReadFile("SHOW.BBS"), bytes);
+}
+
+TEST(ViewerInputs, AnEmptyFileIsAnEmptyScreen) {
+  ToolSandbox sandbox;
+  sandbox.WriteFile("EMPTY.BBS", "");
+  struct Case {
+    const char* option;
+    std::string expected;
+  };
+  const Case cases[] = {{"--plain", ""}, {"--ansi", ""}, {"", "\x1b[0m"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments;
+    if (*c.option != '\0') arguments.push_back(c.option);
+    arguments.push_back(sandbox.PathOf("EMPTY.BBS"));
+    const ToolResult result = RunViewer(sandbox, arguments);
+    EXPECT_EQ(result.exitCode, 0) << c.option;
+    EXPECT_EQ(result.standardOutput, c.expected) << c.option;
+  }
+  const ToolResult html = RunViewer(sandbox, {"--html", sandbox.PathOf("EMPTY.BBS")});
+  EXPECT_NE(html.standardOutput.find("<pre class=\"screen\"></pre>"), std::string::npos);
+}
+
+// Random bytes of every value: every output ends well and the text outputs hold no control
+// byte that could drive a terminal, only the line ends and their own colour sequences.
+TEST(ViewerInputs, RandomBytesNeverReachTheTerminalAsControls) {
+  std::string bytes;
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int k = 0; k < 200000; ++k) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    bytes += static_cast<char>(state >> 56);
+    if (k % 97 == 0) bytes += "@X";  // codes and near-codes among the noise
+    if (k % 89 == 0) bytes += "@POS:";
+  }
+  for (char& byte : bytes) {
+    if (byte == '\x1a') byte = 'Z';  // an end of file would leave most of it unread
+  }
+  ToolSandbox sandbox;
+  sandbox.WriteFile("NOISE.BBS", bytes);
+  for (const char* option : {"--plain", "--ansi", "--html", "--terminal"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> arguments;
+    if (std::string(option) != "--terminal") arguments.push_back(option);
+    arguments.push_back(sandbox.PathOf("NOISE.BBS"));
+    const ToolResult result = RunViewer(sandbox, arguments);
+    ASSERT_EQ(result.exitCode, 0);
+    const std::string& out = result.standardOutput;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const auto byte = static_cast<unsigned char>(out[k]);
+      if (byte == '\n' || byte == '\r') continue;
+      if (byte == 0x1b) {
+        // Only colour sequences: ESC [ digits and semicolons m, or the clear ESC [2J ESC [1;1H.
+        std::size_t end = k + 1;
+        ASSERT_LT(end, out.size());
+        ASSERT_EQ(out[end], '[');
+        ++end;
+        while (end < out.size() &&
+               (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';'))
+          ++end;
+        ASSERT_LT(end, out.size());
+        ASSERT_NE(std::string("mJH").find(out[end]), std::string::npos)
+            << out.substr(k, end - k + 1);
+        k = end;
+        continue;
+      }
+      ASSERT_FALSE(byte < 0x20) << "control byte " << int(byte) << " at " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace diz

@@ -1,0 +1,107 @@
+#include "view/html_renderer.h"
+
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace diz {
+namespace {
+
+// The PC's 16 text colours as a VGA shows them.
+constexpr const char* kPalette[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendEscaped(std::string& out, char32_t code) {
+  switch (code) {
+    case '&':
+      out += "&amp;";
+      return;
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    case '"':
+      out += "&quot;";
+      return;
+    default:
+      break;
+  }
+  char bytes[4] = {};
+  out.append(bytes, EncodeUtf8(code, bytes));
+}
+
+}  // namespace
+
+void HtmlRenderer::Start() {
+  started_ = true;
+  std::string head =
+      "<!DOCTYPE html>\n"
+      "<html lang=\"en\">\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<title>";
+  // The title is bytes of the file's name: shown in code page 437 like the screen, so that
+  // no byte of it can break the page.
+  for (const char* c = title_; *c != '\0'; ++c) {
+    AppendEscaped(head, Cp437Glyph(static_cast<unsigned char>(*c)));
+  }
+  head +=
+      "</title>\n"
+      "<style>\n"
+      "body { background: #000000; margin: 16px; }\n"
+      "pre.screen { display: inline-block; margin: 0; padding: 0; font-family: monospace; "
+      "font-size: 16px; line-height: 16px; color: #aaaaaa; background: #000000; }\n";
+  for (int k = 0; k < 16; ++k) {
+    head += ".f";
+    head += kHex[k];
+    head += " { color: ";
+    head += kPalette[k];
+    head += "; }\n.b";
+    head += kHex[k];
+    head += " { background: ";
+    head += kPalette[k];
+    head += "; }\n";
+  }
+  head +=
+      "</style>\n"
+      "</head>\n"
+      "<body>\n"
+      "<pre class=\"screen\">";
+  out_.Write(head);
+}
+
+void HtmlRenderer::Row(const ScreenRow& row) {
+  if (!started_) Start();
+  std::string line;
+  int k = 0;
+  while (k < kScreenColumns) {
+    const Cell& first = row[k];
+    line += "<span class=\"f";
+    line += kHex[first.foreground];
+    line += " b";
+    line += kHex[first.background];
+    line += "\">";
+    for (; k < kScreenColumns && row[k].foreground == first.foreground &&
+           row[k].background == first.background;
+         ++k) {
+      AppendEscaped(line, Cp437Glyph(row[k].glyph));
+    }
+    line += "</span>";
+  }
+  line += '\n';
+  out_.Write(line);
+}
+
+const char* HtmlRenderer::Finish() {
+  if (!started_) Start();
+  out_.Write("</pre>\n</body>\n</html>\n");
+  return nullptr;
+}
+
+}  // namespace diz
