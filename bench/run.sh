@@ -3,7 +3,8 @@
 # of any two-pass reader and what a sysop would use instead: `wc -l` on the same file (one pass
 # at memory speed), `cat LOG LOG >/dev/null` (two plain reads through the page cache) and a
 # mawk/sort pipeline; then the tool with the log on standard input, redirected from the file
-# and through a pipe, against the named log; and its peak resident memory.
+# and through a pipe, against the named log; and its peak resident memory. Each round starts
+# with the log read once from disk into the page cache.
 #
 #   bench/run.sh [ROUNDS]
 #
@@ -44,6 +45,15 @@ micros() {
   echo $((${stop//[.,]/} - ${start//[.,]/}))
 }
 
+# Puts the log in the page cache as one sequential read from disk leaves it. A file in the
+# cache for a while can lose pages to the system's reclaim and get them back a few at a time,
+# which makes mapping it (the tool) several times slower than reading it (wc, cat) and varies
+# from run to run; starting each round from the same state compares like with like.
+settle_cache() {
+  dd if="$1" iflag=nocache count=0 status=none 2>/dev/null || true
+  cat "$1" >/dev/null
+}
+
 awk_pipeline() { mawk -F, '{print $NF+0, $2}' "$1" | sort -rn | head; }
 cat_twice() { cat "$1" "$1" >/dev/null; }
 tool_redirected() { "$tool" <"$1"; }
@@ -77,7 +87,7 @@ for size in "${sizes[@]}"; do
   mkdir -p "$dir/named" "$dir/stdin"
   printf '%s\r\n%s\r\n' "$log" "$dir/named/TOP10.BBS" >"$dir/named/diz10ova.CNF"
   printf '\r\n%s\r\n' "$dir/stdin/TOP10.BBS" >"$dir/stdin/diz10ova.CNF"
-  cat "$log" >/dev/null
+  settle_cache "$log"
   (cd "$dir/named" && "$tool" </dev/null >/dev/null 2>&1)
   if ! cmp -s "$dir/named/TOP10.BBS" <(cd "$dir/stdin" && "$tool" <"$log" >/dev/null 2>&1 &&
     cat TOP10.BBS); then
@@ -87,6 +97,7 @@ for size in "${sizes[@]}"; do
 
   tool_us=() r_wc=() r_cat=() r_awk=() r_file=() r_pipe=()
   for ((r = 0; r < rounds; ++r)); do
+    settle_cache "$log"
     cd "$dir/named"
     t=$(micros "$tool")
     w=$(micros wc -l "$log")

@@ -31,6 +31,19 @@ namespace diz {
 
 constexpr std::size_t kScanBlock = 64;
 
+// A mapped log's pages lie anywhere in memory, and the processor's own prefetcher stops at
+// each page's end, so the scans ask for the bytes this far ahead of the block they read.
+constexpr std::size_t kPrefetchAhead = 2048;
+
+inline void PrefetchAhead(const unsigned char* block) {
+#if defined(__GNUC__)
+  // A prefetch never faults, so one past the end of the bytes is harmless.
+  __builtin_prefetch(block + kPrefetchAhead);
+#else
+  (void)block;
+#endif
+}
+
 // The bytes in front of the first 0x1A of a stretch of the log (or all of them when there is
 // none): how many line ends they hold, and where that 0x1A stands (`end` when there is none).
 // A line end is a CR, or a LF that does not directly follow a CR of the stretch; a LF at its
@@ -213,6 +226,7 @@ DIZ10OVA_WIDE_TARGET inline LineScan ScanLinesWide(const unsigned char* begin,
   while (!stopped && static_cast<std::size_t>(end - p) >= kScanBlock) {
     __m256i counts = zero;
     for (int k = 0; k < 127 && static_cast<std::size_t>(end - p) >= kScanBlock; ++k) {
+      PrefetchAhead(p);
       const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
       const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
       if (!_mm256_testz_si256(

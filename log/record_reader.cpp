@@ -287,6 +287,7 @@ struct RecordWalk {
     std::int64_t read = *done;
     bool stopped = false;
     while (!stopped && static_cast<std::size_t>(end - block) >= kBlockAndSlack) {
+      PrefetchAhead(block);
       const BlockMasks masks = Ops::Masks(block);
       std::uint64_t line_ends =
           (masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before))) & from_start;
