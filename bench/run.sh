@@ -3,8 +3,9 @@
 # of any two-pass reader and what a sysop would use instead: `wc -l` on the same file (one pass
 # at memory speed), `cat LOG LOG >/dev/null` (two plain reads through the page cache) and a
 # mawk/sort pipeline; then the tool with the log on standard input, redirected from the file
-# and through a pipe, against the named log; and its peak resident memory. Each round starts
-# with the log read once from disk into the page cache.
+# and through a pipe, against the named log, and the pipe alone (`cat LOG | cat >/dev/null`),
+# the least any reader of a pipe takes; and its peak resident memory. Each round starts with
+# the log read once from disk into the page cache.
 #
 #   bench/run.sh [ROUNDS]
 #
@@ -58,6 +59,8 @@ awk_pipeline() { mawk -F, '{print $NF+0, $2}' "$1" | sort -rn | head; }
 cat_twice() { cat "$1" "$1" >/dev/null; }
 tool_redirected() { "$tool" <"$1"; }
 tool_piped() { cat "$1" | "$tool"; }
+# The least any reader of `cat LOG |` takes: the bytes through the pipe and nothing done.
+pipe_alone() { cat "$1" | cat >/dev/null; }
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
@@ -76,8 +79,8 @@ peak_rss() {
 }
 
 printf '%-12s %7s %8s %7s %7s %8s %8s %8s %8s %8s %8s %8s\n' log MiB "tool ms" tool/wc \
-  tool/cat awk/tool file/nam pipe/nam "RSS KiB" "RSS file" "RSS pipe"
-declare -A wc_ratio cat_ratio awk_ratio file_ratio pipe_ratio rss rss_file rss_pipe
+  tool/cat awk/tool file/nam pipe/nam "cat|/nam" "RSS KiB" "RSS file" "RSS pipe"
+declare -A wc_ratio cat_ratio awk_ratio file_ratio pipe_ratio alone_ratio rss rss_file rss_pipe
 for size in "${sizes[@]}"; do
   n=${size%%:*} ends=crlf
   [[ $size != *:lf ]] || ends=lf
@@ -95,7 +98,7 @@ for size in "${sizes[@]}"; do
     exit 1
   fi
 
-  tool_us=() r_wc=() r_cat=() r_awk=() r_file=() r_pipe=()
+  tool_us=() r_wc=() r_cat=() r_awk=() r_file=() r_pipe=() r_alone=()
   for ((r = 0; r < rounds; ++r)); do
     settle_cache "$log"
     cd "$dir/named"
@@ -106,25 +109,28 @@ for size in "${sizes[@]}"; do
     cd "$dir/stdin"
     f=$(micros tool_redirected "$log")
     p=$(micros tool_piped "$log")
+    q=$(micros pipe_alone "$log")
     tool_us+=("$t")
     r_wc+=("$(ratio "$t" "$w")") r_cat+=("$(ratio "$t" "$c")") r_awk+=("$(ratio "$a" "$t")")
-    r_file+=("$(ratio "$f" "$t")") r_pipe+=("$(ratio "$p" "$t")")
+    r_file+=("$(ratio "$f" "$t")") r_pipe+=("$(ratio "$p" "$t")") r_alone+=("$(ratio "$q" "$t")")
   done
   wc_ratio[$size]=$(printf '%s\n' "${r_wc[@]}" | median)
   cat_ratio[$size]=$(printf '%s\n' "${r_cat[@]}" | median)
   awk_ratio[$size]=$(printf '%s\n' "${r_awk[@]}" | median)
   file_ratio[$size]=$(printf '%s\n' "${r_file[@]}" | median)
   pipe_ratio[$size]=$(printf '%s\n' "${r_pipe[@]}" | median)
+  alone_ratio[$size]=$(printf '%s\n' "${r_alone[@]}" | median)
   cd "$dir/named"
   rss[$size]=$(peak_rss /dev/null)
   cd "$dir/stdin"
   rss_file[$size]=$(peak_rss "$log")
   rss_pipe[$size]=$(peak_rss <(cat "$log"))
-  printf '%-12s %7.1f %8.1f %7.2f %8.2f %8.1f %8.2f %8.2f %8s %8s %8s\n' "$n-$ends" \
+  printf '%-12s %7.1f %8.1f %7.2f %8.2f %8.1f %8.2f %8.2f %8.2f %8s %8s %8s\n' "$n-$ends" \
     "$(awk -v b="$(stat -c %s "$log")" 'BEGIN {print b / 1048576}')" \
     "$(printf '%s\n' "${tool_us[@]}" | median | awk '{print $1 / 1000}')" \
     "${wc_ratio[$size]}" "${cat_ratio[$size]}" "${awk_ratio[$size]}" "${file_ratio[$size]}" \
-    "${pipe_ratio[$size]}" "${rss[$size]}" "${rss_file[$size]}" "${rss_pipe[$size]}"
+    "${pipe_ratio[$size]}" "${alone_ratio[$size]}" "${rss[$size]}" "${rss_file[$size]}" \
+    "${rss_pipe[$size]}"
 done
 
 echo
@@ -154,6 +160,8 @@ for size in "${sizes[@]}"; do
     "${file_ratio[$size]} <= 1.1"
   verdict "$size: standard input from a pipe/named ${pipe_ratio[$size]} <= $pipe_max" \
     "${pipe_ratio[$size]} <= $pipe_max"
+  echo "         $size: the pipe alone (cat LOG | cat >/dev/null)/named ${alone_ratio[$size]}," \
+    "the least the line above can be"
 done
 all_rss=$(printf '%s\n' "${rss[@]}" "${rss_file[@]}" "${rss_pipe[@]}" | sort -n)
 high=$(tail -n 1 <<<"$all_rss")
