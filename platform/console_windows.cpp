@@ -99,6 +99,11 @@ bool ColoursWithConsoleCalls(int foreground, int background) {
   return SetConsoleTextAttribute(windows_console.handle, attributes) != 0;
 }
 
+// The colours the console had when the tool took it.
+bool RestoreColoursWithConsoleCalls() {
+  return SetConsoleTextAttribute(windows_console.handle, windows_console.attributes) != 0;
+}
+
 }  // namespace
 
 GlyphEncoding LocaleGlyphEncoding() {
@@ -173,9 +178,7 @@ void Console::SetDefaultColour() {
   colour_ = kNoColour;
   if (WithConsoleCalls()) {
     Flush();
-    if (active_ && !SetConsoleTextAttribute(windows_console.handle, windows_console.attributes)) {
-      active_ = false;
-    }
+    if (active_ && !RestoreColoursWithConsoleCalls()) active_ = false;
     return;
   }
   Put("\x1b[39m");
@@ -187,9 +190,7 @@ void Console::ResetColours() {
   background_ = kNoColour;
   if (WithConsoleCalls()) {
     Flush();
-    if (active_ && !SetConsoleTextAttribute(windows_console.handle, windows_console.attributes)) {
-      active_ = false;
-    }
+    if (active_ && !RestoreColoursWithConsoleCalls()) active_ = false;
     return;
   }
   Put("\x1b[0m");
