@@ -64,6 +64,8 @@ expected=$(sort <<'EOF'
 -rw-r--r-- ./usr/share/doc/diz10ova/README.md
 -rw-r--r-- ./usr/share/doc/diz10ova/changelog.gz
 -rw-r--r-- ./usr/share/doc/diz10ova/copyright
+-rw-r--r-- ./usr/share/doc/diz10ova/docs/DEVELOPING.md
+-rw-r--r-- ./usr/share/doc/diz10ova/docs/bulletin.png
 -rw-r--r-- ./usr/share/doc/diz10ova/examples/XFER.LOG
 -rw-r--r-- ./usr/share/doc/diz10ova/examples/diz10ova.CNF
 -rw-r--r-- ./usr/share/man/man1/diz10ova.1.gz
@@ -86,6 +88,10 @@ for example in diz10ova.CNF XFER.LOG; do
 done
 cmp -s README.md "$usr/share/doc/diz10ova/README.md" || fail "the packaged README differs"
 doc=$usr/share/doc/diz10ova
+# Every file the installed README links to is installed beside it, as in the source tree.
+while IFS= read -r link; do
+  [ -e "$doc/$link" ] || fail "the packaged README links $link, which the package does not hold"
+done < <(grep -oE '\]\([^)#]+' README.md | sed 's/^](//' | grep -v ':' | sort -u)
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
   "$doc/copyright" || fail "the copyright file is not in Debian's machine-readable format"
 grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no Expat (MIT) licence"
@@ -156,6 +162,21 @@ done
 view_page=$usr/share/man/man1/diz10ova-view.1.gz
 gzip -t "$view_page" && cmp -s <(gzip -dc "$view_page") man/diz10ova-view.1 ||
   fail "the packaged viewer's manual page is not man/diz10ova-view.1, gzipped"
+
+# The package's build installed under another prefix: the manual page names the prefix given
+# to the install step, not the configured one.
+moved=$work/moved
+cmake --install "$build" --prefix "$moved" >/dev/null
+moved_page=$moved/share/man/man1/diz10ova.1.gz
+if [ -f "$moved_page" ]; then
+  gzip -dc "$moved_page" | grep -qF "$moved/share/doc/diz10ova/examples" ||
+    fail "the manual page installed with --prefix $moved does not name its examples there"
+  if gzip -dc "$moved_page" | grep -q '/usr/share/doc'; then
+    fail "the manual page installed with --prefix $moved names the configured prefix"
+  fi
+else
+  fail "no manual page installed with --prefix $moved"
+fi
 
 # An install under another prefix, with another maintainer: the manual page names that prefix's
 # paths, the examples are where it says, and cpack refuses to make a .deb for /usr from it.

@@ -40,7 +40,7 @@ build() {
 targets=(diz10ova_hostile_logs)
 build "$work/x86-64"
 native=$work/x86-64/diz10ova
-hostile_logs=$work/x86-64/bench/diz10ova_hostile_logs
+hostile_logs=$work/x86-64/.ci/diz10ova_hostile_logs
 targets=()
 # The arm64 build of .ci/arm64.sh, when there is one, is the one its tests passed on.
 if [ -f "$source_dir/build-arm64/CMakeCache.txt" ]; then
