@@ -4,15 +4,13 @@
 # differ from x86-64. The Windows build's test is the native build's business.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/apt.sh
 
 missing=()
 command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
 command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+apt_install "${missing[@]}"
 
 # Release, as the tool ships: it also builds faster than with debug information and runs the
 # tests under the emulator several times faster than Debug.

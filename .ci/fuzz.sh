@@ -5,13 +5,13 @@
 # FUZZ_SECONDS sets the time per target (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/apt.sh
 seconds=${FUZZ_SECONDS:-60}
 build=build-fuzz
 # libFuzzer and clang's sanitizers come with clang's runtime package, which a bare clang lacks.
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
   clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o /dev/null 2>/dev/null; then
-  apt-get update -q >/dev/null &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends libclang-rt-14-dev
+  apt_install libclang-rt-14-dev
 fi
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDIZ10OVA_FUZZ=ON -DDIZ10OVA_TESTS=OFF -DDIZ10OVA_WERROR=ON >/dev/null

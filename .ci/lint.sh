@@ -3,8 +3,8 @@
 # checked rows of the layout table in docs/DEVELOPING.md (app/ log/ rank/ output/ platform/
 # view/).
 # First every include is checked against that table. Then clang-tidy runs with the checks of
-# .clang-tidy on the POSIX build's compile commands, and on the Windows sources through a
-# MinGW-w64 build's when MinGW-w64 is installed; cppcheck runs over the same folders, every
+# .clang-tidy on the POSIX build's compile commands, and on the Windows sources (those only the
+# MinGW-w64 build compiles) through that build's when MinGW-w64 is installed; cppcheck runs over the same folders, every
 # platform's sources. In tests/, fuzz/, bench/ and .ci/ only the naming scheme is checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,39 +12,44 @@ root=$PWD
 jobs=$(nproc)
 status=0
 
+# The product sources a build compiles, from its compile commands, one path a line.
+compiled_sources() {
+  sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$1/compile_commands.json" | grep -E "$product" |
+    sort -u
+}
+
 # The findings of a clang-tidy log, each with its source line, without colour codes.
 findings() {
   sed 's/\x1b\[[0-9;]*m//g' "$1" | grep -E -A2 '(warning|error): ' || true
 }
 
-# The layout table of docs/DEVELOPING.md, one line per product folder: the folder, then the
-# folders it may include, then "os" when it may include the operating system's headers. Rows
-# whose last column says "anything" are left out.
-layout_rules() {
-  awk '/^## /{ in_layout = ($0 == "## Layout") } in_layout && /^\| `/' docs/DEVELOPING.md |
-    awk -F'|' '$4 !~ /^ *anything/ {
-      folder = $2; gsub(/[ `\/]/, "", folder)
-      rule = folder
-      cell = $4
+# The layout table of docs/DEVELOPING.md, one line for each folder named in a row's first
+# column: the folder; "anything" for a row whose last column says so, which is not product code,
+# else "checked"; then the folders it may include, and "os" when it may include the operating
+# system's headers.
+layout_table() {
+  awk -F'|' '
+    function names(cell,   out, name) {
+      out = ""
       while (match(cell, /`[^`]*`/)) {
-        name = substr(cell, RSTART + 1, RLENGTH - 2); sub(/\/$/, "", name); rule = rule " " name
+        name = substr(cell, RSTART + 1, RLENGTH - 2); sub(/\/$/, "", name); out = out " " name
         cell = substr(cell, RSTART + RLENGTH)
       }
-      if ($4 ~ /system headers/) rule = rule " os"
-      print rule
-    }'
+      return out
+    }
+    /^## / { in_layout = ($0 == "## Layout") }
+    in_layout && /^\| `/ {
+      allowed = $(NF - 1)
+      rule = allowed ~ /^ *anything/ ? "anything" : "checked" names(allowed)
+      if (rule != "anything" && allowed ~ /system headers/) rule = rule " os"
+      count = split(substr(names($2), 2), folders, " ")
+      for (k = 1; k <= count; ++k) print folders[k], rule
+    }' docs/DEVELOPING.md
 }
 
-# Every folder named in the first column of the layout table, checked or not.
-layout_folders() {
-  awk '/^## /{ in_layout = ($0 == "## Layout") } in_layout && /^\| `/' docs/DEVELOPING.md |
-    awk -F'|' '{
-      cell = $2
-      while (match(cell, /`[^`]*`/)) {
-        name = substr(cell, RSTART + 1, RLENGTH - 2); sub(/\/$/, "", name); print name
-        cell = substr(cell, RSTART + RLENGTH)
-      }
-    }'
+# The checked rows: the folder, then what it may include.
+layout_rules() {
+  layout_table | sed -n 's/^\([^ ]*\) checked/\1/p'
 }
 
 # Fails on an include that the layout table does not allow: a product header from a folder not
@@ -59,7 +64,7 @@ check_layout() {
   fi
   # A folder of sources that the table does not name would go unchecked.
   while IFS= read -r folder; do
-    if ! grep -qxF "$folder" <(layout_folders); then
+    if ! grep -qxF "$folder" <(layout_table | cut -d' ' -f1); then
       echo "$folder/: holds sources but has no row in the layout table of docs/DEVELOPING.md"
       failed=1
     fi
@@ -111,11 +116,19 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     extra+=("-extra-arg=-isystem$dir")
   done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
     sed -n '/#include <...> search starts here:/,/End of search list./p' | grep '^ .*/c++')
-  echo "lint: clang-tidy, Windows sources"
-  run-clang-tidy -p build-lint/mingw -j"$jobs" -quiet -header-filter="$headers" "${extra[@]}" \
-    "^$root/platform/(windows_env|error_number_windows|console|console_windows|same_file_windows)\.cpp$" \
-    >build-lint/clang-tidy-windows.log 2>&1 || status=1
-  findings build-lint/clang-tidy-windows.log
+  # The sources only the Windows build compiles; the others were read in the POSIX run.
+  mapfile -t windows_sources < <(comm -13 <(compiled_sources build-lint) \
+    <(compiled_sources build-lint/mingw))
+  echo "lint: clang-tidy, Windows sources: ${windows_sources[*]#"$root/"}"
+  if [ ${#windows_sources[@]} -eq 0 ]; then
+    echo "lint: the MinGW-w64 build compiles no product source that the POSIX build does not"
+    status=1
+  else
+    run-clang-tidy -p build-lint/mingw -j"$jobs" -quiet -header-filter="$headers" "${extra[@]}" \
+      "^($(IFS='|'; echo "${windows_sources[*]//./\\.}"))$" \
+      >build-lint/clang-tidy-windows.log 2>&1 || status=1
+    findings build-lint/clang-tidy-windows.log
+  fi
 else
   echo "lint: no MinGW-w64, so clang-tidy skips the Windows sources (cppcheck still reads them)"
 fi

@@ -2,10 +2,12 @@
 # Builds the Debian package from a Release build and checks what a sysop would get from it:
 # the control fields, the files it holds, the licence and changelog, lintian's verdict, a manual
 # page that man reads without warnings and that names the installed paths, and an installed
-# tool that writes the same bulletin as the one in the build tree. Then the same for an install
-# under another prefix, whose manual page must name that prefix.
+# tool that writes the same bulletin as the one in the build tree. Then the same for installs
+# under another prefix, given to the install step or configured, whose manual page must name
+# that prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/apt.sh
 source_dir=$PWD
 build=$source_dir/build-package
 
@@ -18,11 +20,7 @@ fail() {
 missing=()
 command -v lintian >/dev/null || missing+=(lintian)
 command -v groff >/dev/null || missing+=(groff-base)
-if [ ${#missing[@]} -gt 0 ]; then
-  { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-    --no-install-recommends "${missing[@]}" >/dev/null; } ||
-    echo "package: ${missing[*]} could not be installed"
-fi
+apt_install "${missing[@]}" || echo "package: ${missing[*]} could not be installed"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr >/dev/null

@@ -8,20 +8,16 @@
 # Windows is left out, with a message, only when MinGW-w64 or Wine cannot be installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/apt.sh
 source_dir=$PWD
 work=$source_dir/build-triple
 jobs=$(nproc)
 
-updated=
-install() {
-  if [ -z "$updated" ]; then apt-get update -q >/dev/null && updated=1; fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@" >/dev/null
-}
 command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null ||
-  install g++-aarch64-linux-gnu qemu-user
+  apt_install g++-aarch64-linux-gnu qemu-user
 windows=1
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! [ -x /usr/lib/wine/wine64 ]; then
-  install g++-mingw-w64-x86-64-posix wine64 || true
+  apt_install g++-mingw-w64-x86-64-posix wine64 || true
 fi
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || windows=
 wine=$(command -v wine64 || true)
