@@ -15,8 +15,11 @@ namespace diz {
 
 class InputFile {
  public:
-  InputFile(Env& env, unsigned char* buffer, std::size_t capacity)
-      : env_(env), buffer_(buffer), capacity_(capacity) {}
+  // `map_window` is the size of a mapped window, a multiple of Env::kMapAlignment; tests map
+  // smaller ones to reach a window's edge on a small file.
+  InputFile(Env& env, unsigned char* buffer, std::size_t capacity,
+            std::size_t map_window = kMapWindow)
+      : env_(env), buffer_(buffer), capacity_(capacity), map_window_(map_window) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -66,6 +69,7 @@ class InputFile {
   Env& env_;
   unsigned char* buffer_;
   std::size_t capacity_;
+  std::size_t map_window_;
   const unsigned char* begin_ = nullptr;
   const unsigned char* end_ = nullptr;
   Handle handle_ = -1;

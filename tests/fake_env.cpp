@@ -1,6 +1,9 @@
 #include "fake_env.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 
 #include "platform/error_number.h"
 
@@ -11,13 +14,26 @@ constexpr Handle kInput = 0;
 constexpr Handle kOutput = 1;
 constexpr Handle kError = 2;
 
+// The operations that FailOn can fail, each checked by Injected where this env carries it out.
+const char* const kOperations[] = {"open",      "create", "read", "write", "close",
+                                   "temporary", "rewind", "map",  "unmap"};
+
+void CheckOperation(const std::string& operation) {
+  if (std::find(std::begin(kOperations), std::end(kOperations), operation) ==
+      std::end(kOperations)) {
+    throw std::invalid_argument("FakeEnv has no operation \"" + operation + "\"");
+  }
+}
+
 }  // namespace
 
 void FakeEnv::FailOn(const std::string& operation, const std::string& path, int number, int after) {
+  CheckOperation(operation);
   faults_[operation + "\n" + path] = {number, after};
 }
 
 int FakeEnv::Injected(const std::string& operation, const std::string& path) {
+  CheckOperation(operation);
   auto found = faults_.find(operation + "\n" + path);
   if (found == faults_.end()) return 0;
   if (found->second.after > 0) {
@@ -113,6 +129,26 @@ int FakeEnv::Close(Handle handle) {
   open_.erase(handle);
   ++closedHandles;
   return 0;
+}
+
+int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
+                 std::size_t* count) {
+  const Open& open = open_.at(handle);
+  if (!mapsFiles || open.path.empty() || open.path == "temporary") return kNotMappable;
+  if (offset % kMapAlignment != 0) throw std::invalid_argument("Map at an unaligned offset");
+  if (const int error = Injected("map", open.path)) return error;
+  const std::string& contents = files[open.path];
+  const auto from = std::min(static_cast<std::size_t>(offset), contents.size());
+  *count = std::min(size, contents.size() - from);
+  *view = reinterpret_cast<const unsigned char*>(contents.data()) + from;
+  ++mappedViews;
+  return 0;
+}
+
+int FakeEnv::Unmap(Handle handle, const unsigned char* /*view*/, std::size_t /*count*/) {
+  const Open& open = open_.at(handle);
+  --mappedViews;
+  return Injected("unmap", open.path);
 }
 
 bool FakeEnv::IsRegularFile(Handle handle, std::int64_t* offset) {

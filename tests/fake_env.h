@@ -32,9 +32,16 @@ class FakeEnv : public Env {
   std::size_t readChunk = static_cast<std::size_t>(-1);
 
   // Fails the named operation ("open", "create", "read", "write", "close", "temporary",
-  // "rewind") on `path` ("" for the standard streams, "temporary" for the temporary file) with
-  // `number`, after it has succeeded `after` times.
+  // "rewind", "map", "unmap") on `path` ("" for the standard streams, "temporary" for the
+  // temporary file) with `number`, after it has succeeded `after` times. Any other name throws
+  // std::invalid_argument, so that a misspelt operation cannot leave a test failing nothing.
   void FailOn(const std::string& operation, const std::string& path, int number, int after = 0);
+
+  // Files opened by path can be mapped (Map) as well as read; off, Map answers kNotMappable and
+  // the program reads them, as for a pipe.
+  bool mapsFiles = false;
+  // Windows mapped and not yet unmapped.
+  int mappedViews = 0;
 
   // Once a file written through this env holds `diskSpace` bytes, a write to it gives
   // kDiskWriteError, as on a full disk; only the bytes that fitted are kept.
@@ -52,6 +59,9 @@ class FakeEnv : public Env {
   int Write(Handle handle, const void* buffer, std::size_t size) override;
   int Rewind(Handle handle, std::int64_t offset) override;
   int Close(Handle handle) override;
+  int Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
+          std::size_t* count) override;
+  int Unmap(Handle handle, const unsigned char* view, std::size_t count) override;
   bool IsRegularFile(Handle handle, std::int64_t* offset) override;
   bool IsTerminal(Handle handle) override;
   const char* Variable(const char* name) override;
