@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "fake_env.h"
+#include "read_sweep.h"
 
 namespace diz {
 namespace {
@@ -17,7 +19,7 @@ struct LineCase {
 };
 
 // Read sizes and buffer sizes that put a boundary between CR and LF and right before a 0x1A.
-constexpr std::size_t kChunks[] = {1, 2, 3, 5, static_cast<std::size_t>(-1)};
+constexpr std::size_t kChunks[] = {1, 2, 3, 5, kWholeRead};
 constexpr std::size_t kBuffers[] = {1, 4, 64};
 
 TEST(CountLines, CountsLinesUpToTheLogicalEnd) {
@@ -62,33 +64,21 @@ TEST(CountLines, CountsLinesUpToTheLogicalEnd) {
       {"long line", std::string(1000, 'x') + "\r\n" + std::string(300, 'y'), 2},
   };
   for (const LineCase& c : cases) {
-    for (const std::size_t chunk : kChunks) {
-      for (const std::size_t size : kBuffers) {
-        FakeEnv env;
-        env.readChunk = chunk;
-        env.files["XFER.LOG"] = c.log;
-        unsigned char buffer[64];
-        InputFile log(env, buffer, size);
-        log.Open("XFER.LOG");
-        EXPECT_EQ(CountLines(log), c.lines) << c.name << ", chunk " << chunk << ", buffer " << size;
-      }
+    for (const ReadSplit& split : ReadSplits(kChunks, kBuffers)) {
+      SplitFile log(split, c.log);
+      EXPECT_EQ(CountLines(log.file), c.lines) << c.name << ", " << split.Name();
     }
   }
 }
 
 TEST(CountLines, StopsAtTheFirst0x1AAndLeavesItUnread) {
-  for (const std::size_t chunk : kChunks) {
-    FakeEnv env;
-    env.readChunk = chunk;
-    env.files["XFER.LOG"] =
-        "A\r\nB\x1A"
-        "C\r\n";
-    unsigned char buffer[4];
-    InputFile log(env, buffer, sizeof buffer);
-    log.Open("XFER.LOG");
-    EXPECT_EQ(CountLines(log), 2);
-    EXPECT_EQ(log.Get(), 0x1A) << "chunk " << chunk;
-    EXPECT_EQ(log.Get(), 'C') << "chunk " << chunk;
+  for (const ReadSplit& split : ReadSplits(kChunks, std::to_array<std::size_t>({4}))) {
+    SplitFile log(split,
+                  "A\r\nB\x1A"
+                  "C\r\n");
+    EXPECT_EQ(CountLines(log.file), 2);
+    EXPECT_EQ(log.file.Get(), 0x1A) << split.Name();
+    EXPECT_EQ(log.file.Get(), 'C') << split.Name();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "log/line_count.h"
 #include "log/record_reader.h"
 #include "platform/input_file.h"
+#include "read_sweep.h"
 #include "reference_reader.h"
 
 namespace diz {
@@ -158,13 +159,9 @@ enum class Reader { kFullCopy, kFastest, kBaseline, kPortable };
 // record that the physical end cuts off.
 void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::size_t capacity,
              std::mt19937_64& random) {
-  FakeEnv env;
-  env.files["LOG"] = bytes;
-  env.readChunk = chunk;
-  std::vector<unsigned char> buffer(capacity);
-  InputFile file(env, buffer.data(), buffer.size());
+  SplitFile log({chunk, capacity}, bytes, "LOG");
+  InputFile& file = log.file;
 
-  file.Open("LOG");
   const std::int64_t n = reader == Reader::kPortable ? CountLinesPortable(file) : CountLines(file);
   ASSERT_EQ(n, ReferenceLog(bytes).CountLines());
   file.Close();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_env.h"
+#include "read_sweep.h"
 
 namespace diz {
 namespace {
@@ -27,7 +28,7 @@ struct RecordCase {
 std::string View(const BoundedString& s) { return std::string(s.view()); }
 
 // Read sizes and buffer sizes that put boundaries inside fields, on commas and between CR and LF.
-constexpr std::size_t kChunks[] = {1, 2, 3, 7, 100, static_cast<std::size_t>(-1)};
+constexpr std::size_t kChunks[] = {1, 2, 3, 7, 100, kWholeRead};
 constexpr std::size_t kBuffers[] = {1, 5, 512};
 
 const std::string k300(300, 'a');
@@ -119,33 +120,26 @@ TEST(ReadWholeRecord, SplitsRecordsIntoFieldsAndSpeed) {
         {"\n", "", "", "", "", "", "", "", 0, false}}},
   };
   for (const RecordCase& c : cases) {
-    for (const std::size_t chunk : kChunks) {
-      for (const std::size_t size : kBuffers) {
-        FakeEnv env;
-        env.readChunk = chunk;
-        env.files["XFER.LOG"] = c.log;
-        unsigned char buffer[512];
-        InputFile log(env, buffer, size);
-        log.Open("XFER.LOG");
-        LogRecord record;
-        for (std::size_t k = 0; k < c.records.size(); ++k) {
-          const Expected& e = c.records[k];
-          SCOPED_TRACE(std::string(c.name) + ", record " + std::to_string(k + 1) + ", chunk " +
-                       std::to_string(chunk) + ", buffer " + std::to_string(size));
-          EXPECT_EQ(ReadWholeRecord(log, record), e.complete);
-          EXPECT_EQ(View(record.field1), e.field1);
-          EXPECT_EQ(View(record.alias), e.alias);
-          EXPECT_EQ(View(record.date), e.date);
-          EXPECT_EQ(View(record.time), e.time);
-          EXPECT_EQ(View(record.fileName), e.fileName);
-          EXPECT_EQ(View(record.protocol), e.protocol);
-          EXPECT_EQ(View(record.field7), e.field7);
-          EXPECT_EQ(record.cpsLength, static_cast<std::int64_t>(e.cpsText.size()));
-          const std::size_t kept = e.cpsText.size() < 100 ? e.cpsText.size() : 100;
-          EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.cpsText), kept),
-                    e.cpsText.substr(0, kept));
-          EXPECT_EQ(record.cps, e.cps);
-        }
+    for (const ReadSplit& split : ReadSplits(kChunks, kBuffers)) {
+      SplitFile log(split, c.log);
+      LogRecord record;
+      for (std::size_t k = 0; k < c.records.size(); ++k) {
+        const Expected& e = c.records[k];
+        SCOPED_TRACE(std::string(c.name) + ", record " + std::to_string(k + 1) + ", " +
+                     split.Name());
+        EXPECT_EQ(ReadWholeRecord(log.file, record), e.complete);
+        EXPECT_EQ(View(record.field1), e.field1);
+        EXPECT_EQ(View(record.alias), e.alias);
+        EXPECT_EQ(View(record.date), e.date);
+        EXPECT_EQ(View(record.time), e.time);
+        EXPECT_EQ(View(record.fileName), e.fileName);
+        EXPECT_EQ(View(record.protocol), e.protocol);
+        EXPECT_EQ(View(record.field7), e.field7);
+        EXPECT_EQ(record.cpsLength, static_cast<std::int64_t>(e.cpsText.size()));
+        const std::size_t kept = e.cpsText.size() < 100 ? e.cpsText.size() : 100;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.cpsText), kept),
+                  e.cpsText.substr(0, kept));
+        EXPECT_EQ(record.cps, e.cps);
       }
     }
   }
