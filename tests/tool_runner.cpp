@@ -159,101 +159,124 @@ class ToolCheck : public testing::Environment {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-}  // namespace
+// The pipes of one run, each {read end, write end}; -1 for an end that is not open. Standard
+// input has one only when it is fed through a pipe.
+struct RunPipes {
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  int error[2] = {-1, -1};
+};
 
-ToolResult ToolSandbox::Run(const ToolOptions& options) const {
-  int in_pipe[2] = {-1, -1};
-  int out_pipe[2];
-  int err_pipe[2];
-  if (options.inputPipe && pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+// Makes the run's pipes. Standard input's, when it is to be filled before the start, is filled
+// and its write end closed.
+RunPipes OpenPipes(const ToolOptions& options) {
+  RunPipes pipes;
+  if (options.inputPipe && pipe(pipes.input) != 0) throw std::runtime_error("pipe");
   if (options.inputPipe && options.inputPipeFilledFirst) {
     const std::string& bytes = *options.inputPipe;
-    if (fcntl(in_pipe[1], F_SETPIPE_SZ, static_cast<int>(bytes.size()) + 1) < 0) {
+    if (fcntl(pipes.input[1], F_SETPIPE_SZ, static_cast<int>(bytes.size()) + 1) < 0) {
       throw std::runtime_error("a pipe cannot hold the input");
     }
     for (std::size_t put = 0; put < bytes.size();) {
-      const ssize_t n = write(in_pipe[1], bytes.data() + put, bytes.size() - put);
+      const ssize_t n = write(pipes.input[1], bytes.data() + put, bytes.size() - put);
       if (n <= 0) throw std::runtime_error("cannot fill the pipe");
       put += static_cast<std::size_t>(n);
     }
-    close(in_pipe[1]);
-    in_pipe[1] = -1;
+    close(pipes.input[1]);
+    pipes.input[1] = -1;
   }
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  if (pipe(pipes.output) != 0 || pipe(pipes.error) != 0) throw std::runtime_error("pipe");
+  return pipes;
+}
 
-  // Everything the child needs is built before fork, which leaves it free of allocation.
-  std::vector<std::string> words =
-      ToolCommand(options.executable.empty() ? ToolUnderTest() : options.executable);
-  const std::string program = words.front();
-  if (words.size() == 1) words.front() = "diz10ova";
-  for (const std::string& argument : options.arguments) words.push_back(argument);
+// The program to start with its argv and envp, all built before fork, which leaves the child
+// free of allocation. It stays where it was made: argv and envp point into its strings.
+struct ChildCommand {
+  explicit ChildCommand(const ToolOptions& options)
+      : words(ToolCommand(options.executable.empty() ? ToolUnderTest() : options.executable)),
+        program(words.front()) {
+    if (words.size() == 1) words.front() = "diz10ova";
+    for (const std::string& argument : options.arguments) words.push_back(argument);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // The added variables come first, so they win over ones of the same name.
+    for (const std::string& variable : options.environment) {
+      envp.push_back(const_cast<char*>(variable.c_str()));
+    }
+    // Wine's own fixme and warning lines would land in the tool's standard error.
+    const std::string launcher_name = std::filesystem::path(program).filename().string();
+    if (words.size() > 1 && launcher_name.rfind("wine", 0) == 0 &&
+        std::getenv("WINEDEBUG") == nullptr) {
+      envp.push_back(quietWine.data());
+    }
+    for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+    envp.push_back(nullptr);
+  }
+  ChildCommand(const ChildCommand&) = delete;
+  ChildCommand& operator=(const ChildCommand&) = delete;
+
+  std::vector<std::string> words;
+  std::string program;
+  std::string quietWine = "WINEDEBUG=-all";
   std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  // The added variables come first, so they win over ones of the same name.
   std::vector<char*> envp;
-  for (const std::string& variable : options.environment) {
-    envp.push_back(const_cast<char*>(variable.c_str()));
-  }
-  // Wine's own fixme and warning lines would land in the tool's standard error.
-  std::string quiet_wine = "WINEDEBUG=-all";
-  const std::string launcher_name = std::filesystem::path(program).filename().string();
-  if (words.size() > 1 && launcher_name.rfind("wine", 0) == 0 &&
-      std::getenv("WINEDEBUG") == nullptr) {
-    envp.push_back(quiet_wine.data());
-  }
-  for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
-  envp.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(127);
-    int input;
-    if (options.inputPipe) {
-      input = in_pipe[0];
-    } else {
-      input = open(options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str(), O_RDONLY);
-    }
-    if (input < 0) _exit(126);
-    dup2(input, STDIN_FILENO);
-    if (!options.outputFile.empty()) {
-      const int output = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (output < 0) _exit(125);
-      dup2(output, STDOUT_FILENO);
-    } else {
-      dup2(out_pipe[1], STDOUT_FILENO);
-    }
-    dup2(err_pipe[1], STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    signal(SIGPIPE, SIG_DFL);
-    execvpe(program.c_str(), argv.data(), envp.data());
-    const char message[] = "tool_runner: cannot start ";
-    (void)!write(STDERR_FILENO, message, sizeof message - 1);
-    (void)!write(STDERR_FILENO, program.data(), program.size());
-    (void)!write(STDERR_FILENO, "\n", 1);
-    _exit(124);
-  }
+};
 
-  close(out_pipe[1]);
-  close(err_pipe[1]);
+// In the child: the sandbox as working directory, the standard streams as the options say, no
+// other descriptor open, then the program. Never returns; the exit codes 124 to 127 say which
+// step failed.
+[[noreturn]] void StartChild(const std::string& dir, const ToolOptions& options,
+                             const RunPipes& pipes, ChildCommand& command) {
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  int input;
+  if (options.inputPipe) {
+    input = pipes.input[0];
+  } else {
+    input = open(options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str(), O_RDONLY);
+  }
+  if (input < 0) _exit(126);
+  dup2(input, STDIN_FILENO);
+  if (!options.outputFile.empty()) {
+    const int output = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output < 0) _exit(125);
+    dup2(output, STDOUT_FILENO);
+  } else {
+    dup2(pipes.output[1], STDOUT_FILENO);
+  }
+  dup2(pipes.error[1], STDERR_FILENO);
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  signal(SIGPIPE, SIG_DFL);
+  execvpe(command.program.c_str(), command.argv.data(), command.envp.data());
+  const char message[] = "tool_runner: cannot start ";
+  (void)!write(STDERR_FILENO, message, sizeof message - 1);
+  (void)!write(STDERR_FILENO, command.program.data(), command.program.size());
+  (void)!write(STDERR_FILENO, "\n", 1);
+  _exit(124);
+}
+
+// In the parent: feeds the rest of standard input's bytes and collects standard output and
+// error until the child closes both, or kills it when the time is up. Closes the parent's ends
+// of every pipe.
+void Exchange(pid_t pid, const ToolOptions& options, RunPipes& pipes, ToolResult& result) {
+  close(pipes.output[1]);
+  close(pipes.error[1]);
   int to_child = -1;
   if (options.inputPipe) {
-    close(in_pipe[0]);
-    to_child = in_pipe[1];
+    close(pipes.input[0]);
+    to_child = pipes.input[1];
     if (to_child >= 0) SetNonBlocking(to_child);
   }
   // The tool may stop reading early; a broken pipe must not end the test.
   signal(SIGPIPE, SIG_IGN);
 
-  ToolResult result;
   std::size_t written = 0;
   const std::string& input = options.inputPipe ? *options.inputPipe : std::string();
   if (to_child >= 0 && input.empty()) {
     close(to_child);
     to_child = -1;
   }
-  int from_out = out_pipe[0];
-  int from_err = err_pipe[0];
+  int from_out = pipes.output[0];
+  int from_err = pipes.error[0];
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   while (from_out >= 0 || from_err >= 0) {
@@ -296,9 +319,26 @@ ToolResult ToolSandbox::Run(const ToolOptions& options) const {
   if (to_child >= 0) close(to_child);
   if (from_out >= 0) close(from_out);
   if (from_err >= 0) close(from_err);
+}
+
+// Waits for the child to end: its exit code, or -1 when a signal ended it.
+void WaitForExit(pid_t pid, ToolResult& result) {
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+ToolResult ToolSandbox::Run(const ToolOptions& options) const {
+  RunPipes pipes = OpenPipes(options);
+  ChildCommand command(options);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) StartChild(dir_, options, pipes, command);
+  ToolResult result;
+  Exchange(pid, options, pipes, result);
+  WaitForExit(pid, result);
   return result;
 }
 
