@@ -32,7 +32,8 @@ std::string RecordLikeBytes(Bytes& random, std::size_t size) {
   const std::string alphabet =
       std::string(",,,,,,\r\r\r\n\n0123456789012345678901234567894799 a") + '\0' + "\xff\x80\x7f\t";
   std::string out;
-  for (std::size_t k = 0; k < size; ++k) out += alphabet[random.Below(alphabet.size())];
+  const auto letters = static_cast<unsigned>(alphabet.size());
+  for (std::size_t k = 0; k < size; ++k) out += alphabet[random.Below(letters)];
   return out;
 }
 
