@@ -161,20 +161,27 @@ view_page=$usr/share/man/man1/diz10ova-view.1.gz
 gzip -t "$view_page" && cmp -s <(gzip -dc "$view_page") man/diz10ova-view.1 ||
   fail "the packaged viewer's manual page is not man/diz10ova-view.1, gzipped"
 
+# installed_page PREFIX HOW: the manual page installed under PREFIX names the paths there and
+# no other prefix's; HOW says how it was installed, for the messages.
+installed_page() {
+  local page=$1/share/man/man1/diz10ova.1.gz
+  if [ ! -f "$page" ]; then
+    fail "no manual page installed $2"
+    return
+  fi
+  gzip -dc "$page" | grep -qF "$1/share/doc/diz10ova/examples" ||
+    fail "the manual page installed $2 does not name its examples there"
+  if gzip -dc "$page" | grep -q '/usr/share/doc\|/usr/local'; then
+    fail "the manual page installed $2 names another prefix"
+  fi
+  gzip -dc "$page" | check_page
+}
+
 # The package's build installed under another prefix: the manual page names the prefix given
 # to the install step, not the configured one.
 moved=$work/moved
 cmake --install "$build" --prefix "$moved" >/dev/null
-moved_page=$moved/share/man/man1/diz10ova.1.gz
-if [ -f "$moved_page" ]; then
-  gzip -dc "$moved_page" | grep -qF "$moved/share/doc/diz10ova/examples" ||
-    fail "the manual page installed with --prefix $moved does not name its examples there"
-  if gzip -dc "$moved_page" | grep -q '/usr/share/doc'; then
-    fail "the manual page installed with --prefix $moved names the configured prefix"
-  fi
-else
-  fail "no manual page installed with --prefix $moved"
-fi
+installed_page "$moved" "with --prefix $moved"
 
 # An install under another prefix, with another maintainer: the manual page names that prefix's
 # paths, the examples are where it says, and cpack refuses to make a .deb for /usr from it.
@@ -184,17 +191,7 @@ cmake -S . -B "$other" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DDIZ10OVA_MAINTAINER="Test Role <role@test.invalid>" >/dev/null
 cmake --build "$other" -j"$(nproc)" >/dev/null
 cmake --install "$other" >/dev/null
-installed_page=$prefix/share/man/man1/diz10ova.1.gz
-if [ -f "$installed_page" ]; then
-  gzip -dc "$installed_page" | grep -qF "$prefix/share/doc/diz10ova/examples" ||
-    fail "the manual page installed under $prefix does not name its examples there"
-  if gzip -dc "$installed_page" | grep -q '/usr/share/doc\|/usr/local'; then
-    fail "the manual page installed under $prefix names another prefix"
-  fi
-  gzip -dc "$installed_page" | check_page
-else
-  fail "no manual page installed under $prefix"
-fi
+installed_page "$prefix" "under $prefix"
 [ -f "$prefix/share/doc/diz10ova/examples/XFER.LOG" ] || fail "no examples under $prefix"
 grep -qF 'set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Test Role <role@test.invalid>")' \
   "$other/CPackConfig.cmake" || fail "DIZ10OVA_MAINTAINER does not set the package's maintainer"
