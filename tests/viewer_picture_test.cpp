@@ -116,7 +116,7 @@ bool HasCommand(const char* name) {
 TEST(ViewerPicture, TheHtmlPageShowsThePcColoursInChromium) {
   if (!HasCommand("chromium")) GTEST_SKIP() << "chromium is not installed";
   ToolSandbox sandbox;
-  const ToolResult html = RunViewer(sandbox, {"--html", ViewData("colours.BBS")});
+  const ToolResult html = RunViewerProgram(sandbox, {"--html", ViewData("colours.BBS")});
   ASSERT_EQ(html.exitCode, 0);
   sandbox.WriteFile("colours.html", html.standardOutput);
   // A profile of its own and nothing that reaches the network; the sandbox of the browser
@@ -138,7 +138,7 @@ TEST(ViewerPicture, TheHtmlPageShowsThePcColoursInChromium) {
 TEST(ViewerPicture, ThePngShowsThePcColours) {
   ToolSandbox sandbox;
   const ToolResult result =
-      RunViewer(sandbox, {"--png", sandbox.PathOf("colours.png"), ViewData("colours.BBS")});
+      RunViewerProgram(sandbox, {"--png", sandbox.PathOf("colours.png"), ViewData("colours.BBS")});
   if (result.standardError.find("without libansilove") != std::string::npos) {
     GTEST_SKIP() << "this viewer was built without libansilove";
   }

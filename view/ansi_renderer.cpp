@@ -1,20 +1,12 @@
 #include "view/ansi_renderer.h"
 
-#include <string>
-
 namespace diz {
-namespace {
-
-// ANSI colour numbers of the PC colours 0 to 7: the PC counts blue, green, red, the ANSI
-// order red, green, blue.
-constexpr char kAnsiOfPc[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
-}  // namespace
 
 void AnsiRenderer::Row(const ScreenRow& row) {
   int end = kScreenColumns;
   while (end > 0 && IsBlank(row[end - 1])) --end;
-  std::string bytes;
+  std::string& bytes = line_;
+  bytes.clear();
   for (int k = 0; k < end; ++k) {
     const Cell& cell = row[k];
     if (cell.foreground != foreground_ || cell.background != background_) {

@@ -8,6 +8,8 @@
 #ifndef DIZ10OVA_VIEW_ANSI_RENDERER_H_
 #define DIZ10OVA_VIEW_ANSI_RENDERER_H_
 
+#include <string>
+
 #include "view/byte_sink.h"
 #include "view/renderer.h"
 
@@ -25,6 +27,7 @@ class AnsiRenderer final : public Renderer {
   ByteSink& out_;
   int foreground_ = -1;  // the colours last set in the stream; -1 before the first
   int background_ = -1;
+  std::string line_;
 };
 
 }  // namespace diz

@@ -56,7 +56,10 @@ void HtmlRenderer::Start() {
       "<style>\n"
       "body { background: #000000; margin: 16px; }\n"
       "pre.screen { display: inline-block; margin: 0; padding: 0; font-family: monospace; "
-      "font-size: 16px; line-height: 16px; color: #aaaaaa; background: #000000; }\n";
+      "font-size: 16px; line-height: 20px; color: #aaaaaa; background: #000000; }\n"
+      // Each run of a row is a block of the row's whole height, so that its background covers
+      // the cells exactly, no glyph's descender is cut and no row paints over the one above.
+      "pre.screen span { display: inline-block; height: 20px; vertical-align: top; }\n";
   for (int k = 0; k < 16; ++k) {
     head += ".f";
     head += kHex[k];
@@ -76,9 +79,16 @@ void HtmlRenderer::Start() {
   out_.Write(head);
 }
 
+HtmlRenderer::HtmlRenderer(ByteSink& out, const char* title) : out_(out), title_(title) {
+  for (int byte = 0; byte < 256; ++byte) {
+    AppendEscaped(glyphs_[byte], Cp437Glyph(static_cast<unsigned char>(byte)));
+  }
+}
+
 void HtmlRenderer::Row(const ScreenRow& row) {
   if (!started_) Start();
-  std::string line;
+  std::string& line = line_;
+  line.clear();
   int k = 0;
   while (k < kScreenColumns) {
     const Cell& first = row[k];
@@ -90,12 +100,19 @@ void HtmlRenderer::Row(const ScreenRow& row) {
     for (; k < kScreenColumns && row[k].foreground == first.foreground &&
            row[k].background == first.background;
          ++k) {
-      AppendEscaped(line, Cp437Glyph(row[k].glyph));
+      line += glyphs_[row[k].glyph];
     }
     line += "</span>";
   }
   line += '\n';
   out_.Write(line);
+}
+
+// A dim rule across the screen, in dark grey on black.
+void HtmlRenderer::Clear() {
+  ScreenRow rule;
+  for (Cell& cell : rule) cell = Cell{kRuleGlyph, kDarkGrey, kBlack};
+  Row(rule);
 }
 
 const char* HtmlRenderer::Finish() {

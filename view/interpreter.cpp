@@ -1,172 +1,182 @@
 #include "view/interpreter.h"
 
-#include <cstring>
-#include <string_view>
+#include <array>
 
 namespace diz {
 namespace {
 
 constexpr unsigned char kEndOfFile = 0x1A;
-constexpr std::size_t kMaxPosDigits = 10;
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// What a byte is to the screen when no code is being read.
+enum ByteClass : unsigned char { kGlyphByte, kAtByte, kCarriageReturn, kLineFeed, kEndByte };
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes = {};
+  classes['@'] = kAtByte;
+  classes['\r'] = kCarriageReturn;
+  classes['\n'] = kLineFeed;
+  classes[kEndOfFile] = kEndByte;
+  return classes;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A hexadecimal digit's value, in either case; kNotHex for any other byte.
+constexpr signed char kNotHex = -1;
+constexpr std::array<signed char, 256> MakeHexValues() {
+  std::array<signed char, 256> values = {};
+  for (signed char& value : values) value = kNotHex;
+  for (int k = 0; k < 10; ++k) values['0' + k] = static_cast<signed char>(k);
+  for (int k = 0; k < 6; ++k) {
+    values['A' + k] = static_cast<signed char>(10 + k);
+    values['a' + k] = static_cast<signed char>(10 + k);
+  }
+  return values;
+}
+
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+constexpr std::array<signed char, 256> kHexValues = MakeHexValues();
+
+bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
 }  // namespace
 
-// @CLS@, @POFF@, @PON@.
-Interpreter::Match Interpreter::MatchWord(std::string_view held) {
-  Match match = Match::kText;
-  for (const std::string_view code : {"@CLS@", "@POFF@", "@PON@"}) {
-    if (held == code) return Match::kCode;
-    if (code.substr(0, held.size()) == held) match = Match::kPrefix;
-  }
-  return match;
-}
-
-// @X and two hexadecimal digits.
-Interpreter::Match Interpreter::MatchColour(std::string_view held) {
-  if (held.size() < 2 || held[1] != 'X') return Match::kText;
-  for (std::size_t k = 2; k < held.size(); ++k) {
-    if (HexValue(static_cast<unsigned char>(held[k])) < 0) return Match::kText;
-  }
-  return held.size() == 4 ? Match::kCode : Match::kPrefix;
-}
-
-// @POS:, one to ten digits, @.
-Interpreter::Match Interpreter::MatchPos(std::string_view held) {
-  constexpr std::string_view kPos = "@POS:";
-  if (held.size() <= kPos.size()) {
-    return kPos.substr(0, held.size()) == held ? Match::kPrefix : Match::kText;
-  }
-  if (held.substr(0, kPos.size()) != kPos) return Match::kText;
-  std::size_t digits = 0;
-  while (kPos.size() + digits < held.size() && IsDigit(held[kPos.size() + digits])) ++digits;
-  const std::size_t after = kPos.size() + digits;
-  if (after == held.size()) return digits <= kMaxPosDigits ? Match::kPrefix : Match::kText;
-  const bool closed = after + 1 == held.size() && held[after] == '@' && digits > 0;
-  return closed ? Match::kCode : Match::kText;
-}
-
 void Interpreter::Feed(const unsigned char* bytes, std::size_t size) {
-  for (std::size_t k = 0; k < size && !ended_; ++k) Take(bytes[k]);
+  for (std::size_t k = 0; k < size && !ended_; ++k) {
+    const unsigned char byte = bytes[k];
+    if (state_ != State::kGround) {
+      Recognise(byte);
+    } else if (kClasses[byte] == kGlyphByte) {
+      Glyph(byte);
+    } else {
+      Ground(byte);
+    }
+  }
 }
 
 void Interpreter::Finish() {
-  while (!ended_ && held_length_ > 0) {
-    ReleaseHeldAsText();
-    Drain();
-  }
+  if (!ended_ && state_ != State::kGround) ReleaseHeldAsText();
   if (row_written_) NextRow();
 }
 
-void Interpreter::Take(unsigned char byte) {
-  pending_[0] = byte;
-  pending_length_ = 1;
-  Drain();
-}
-
-void Interpreter::Drain() {
-  while (pending_length_ > 0 && !ended_) {
-    const unsigned char byte = pending_[0];
-    --pending_length_;
-    std::memmove(pending_, pending_ + 1, pending_length_);
-    Step(byte);
-  }
-}
-
-void Interpreter::Step(unsigned char byte) {
-  if (byte == kEndOfFile) {
-    if (held_length_ == 0) {
+void Interpreter::Ground(unsigned char byte) {
+  switch (kClasses[byte]) {
+    case kGlyphByte:
+      Glyph(byte);
+      break;
+    case kAtByte:
+      held_[0] = byte;
+      held_length_ = 1;
+      state_ = State::kAt;
+      break;
+    case kCarriageReturn:
+      column_ = 1;
+      break;
+    case kLineFeed:
+      // A line feed ends the line, with or without a CR before it; a wrap still pending after
+      // a glyph in column 80 is spent by it, as by CR LF.
+      NextRow();
+      column_ = 1;
+      break;
+    default:
       ended_ = true;
-      return;
-    }
-    // What was held is text after all; it is read again, then the end.
-    PutBack(&byte, 1);
-    ReleaseHeldAsText();
-    return;
-  }
-  if (held_length_ == 0) {
-    if (byte == '@') {
-      held_[held_length_++] = byte;
-    } else {
-      Byte(byte);
-    }
-    return;
-  }
-  held_[held_length_++] = byte;
-  switch (Classify()) {
-    case Match::kCode:
-      Act();
-      held_length_ = 0;
-      break;
-    case Match::kPrefix:
-      break;
-    case Match::kText:
-      ReleaseHeldAsText();
       break;
   }
 }
 
-// The '@' that began what turned out not to be a code is text; the bytes after it are read
-// again, since another code may start among them.
+// One step of the code recogniser. A byte that cannot continue the code makes what was held
+// text; that byte is then read afresh, since it may begin a code of its own or end the file.
+void Interpreter::Recognise(unsigned char byte) {
+  State next = State::kGround;
+  bool done = false;
+  switch (state_) {
+    case State::kAt:
+      next = byte == 'X' ? State::kX : byte == 'C' ? State::kC : byte == 'P' ? State::kP : next;
+      break;
+    case State::kX:
+      if (kHexValues[byte] != kNotHex) {
+        pending_background_ = static_cast<unsigned char>(kHexValues[byte]);
+        next = State::kXHex;
+      }
+      break;
+    case State::kXHex:
+      if (kHexValues[byte] != kNotHex) {
+        background_ = pending_background_;
+        foreground_ = static_cast<unsigned char>(kHexValues[byte]);
+        done = true;
+      }
+      break;
+    case State::kC:
+      next = byte == 'L' ? State::kCl : next;
+      break;
+    case State::kCl:
+      next = byte == 'S' ? State::kCls : next;
+      break;
+    case State::kCls:
+      if (byte == '@') {
+        ClearScreen();
+        done = true;
+      }
+      break;
+    case State::kP:
+      next = byte == 'O' ? State::kPo : next;
+      break;
+    case State::kPo:
+      next = byte == 'F'   ? State::kPof
+             : byte == 'N' ? State::kPon
+             : byte == 'S' ? State::kPos
+                           : next;
+      break;
+    case State::kPof:
+      next = byte == 'F' ? State::kPoff : next;
+      break;
+    case State::kPoff:
+    case State::kPon:
+      // @POFF@ and @PON@ switch the board's page pause, which a screen does not have.
+      done = byte == '@';
+      break;
+    case State::kPos:
+      next = byte == ':' ? State::kPosColon : next;
+      break;
+    case State::kPosColon:
+      if (IsDigit(byte)) {
+        pos_ = static_cast<std::uint64_t>(byte - '0');
+        pos_digits_ = 1;
+        next = State::kPosDigits;
+      }
+      break;
+    case State::kPosDigits:
+      if (IsDigit(byte) && pos_digits_ < kMaxPosDigits) {
+        pos_ = pos_ * 10 + static_cast<std::uint64_t>(byte - '0');
+        ++pos_digits_;
+        next = State::kPosDigits;
+      } else if (byte == '@') {
+        const std::uint64_t target = pos_ < 1 ? 1 : pos_ > kScreenColumns ? kScreenColumns : pos_;
+        column_ = static_cast<int>(target);
+        done = true;
+      }
+      break;
+    case State::kGround:
+      break;
+  }
+  if (done) {
+    state_ = State::kGround;
+    held_length_ = 0;
+    return;
+  }
+  if (next != State::kGround) {
+    held_[held_length_++] = byte;
+    state_ = next;
+    return;
+  }
+  ReleaseHeldAsText();
+  Ground(byte);
+}
+
+// What was held turned out not to be a code: the '@' and the letters, digits and ':' after it
+// are glyphs (none of them can begin a code or end a line).
 void Interpreter::ReleaseHeldAsText() {
-  const unsigned char first = held_[0];
-  PutBack(held_ + 1, held_length_ - 1);
+  state_ = State::kGround;
+  for (std::size_t k = 0; k < held_length_; ++k) Glyph(held_[k]);
   held_length_ = 0;
-  Byte(first);
-}
-
-void Interpreter::PutBack(const unsigned char* bytes, std::size_t size) {
-  std::memmove(pending_ + size, pending_, pending_length_);
-  std::memcpy(pending_, bytes, size);
-  pending_length_ += size;
-}
-
-Interpreter::Match Interpreter::Classify() const {
-  const std::string_view held(reinterpret_cast<const char*>(held_), held_length_);
-  Match best = Match::kText;
-  for (const Match match : {MatchWord(held), MatchColour(held), MatchPos(held)}) {
-    if (match == Match::kCode) return match;
-    if (match == Match::kPrefix) best = match;
-  }
-  return best;
-}
-
-void Interpreter::Act() {
-  const std::string_view held(reinterpret_cast<const char*>(held_), held_length_);
-  if (held[1] == 'X') {
-    background_ = static_cast<unsigned char>(HexValue(held_[2]));
-    foreground_ = static_cast<unsigned char>(HexValue(held_[3]));
-  } else if (held == "@CLS@") {
-    ClearScreen();
-  } else if (held.substr(0, 5) == "@POS:") {
-    long long target = 0;
-    for (std::size_t k = 5; k + 1 < held.size(); ++k) target = target * 10 + (held_[k] - '0');
-    if (target < 1) target = 1;
-    if (target > kScreenColumns) target = kScreenColumns;
-    column_ = static_cast<int>(target);
-  }
-  // @POFF@ and @PON@ switch the board's page pause, which a screen does not have.
-}
-
-void Interpreter::Byte(unsigned char byte) {
-  if (byte == '\r') {
-    column_ = 1;
-  } else if (byte == '\n') {
-    // As on a terminal, a line feed after a glyph in column 80 leaves the cursor in column 80
-    // of the next row rather than wrapping once more.
-    if (column_ > kScreenColumns) column_ = kScreenColumns;
-    NextRow();
-  } else {
-    Glyph(byte);
-  }
 }
 
 void Interpreter::Glyph(unsigned char byte) {

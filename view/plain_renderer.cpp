@@ -5,13 +5,17 @@ namespace diz {
 void PlainRenderer::Row(const ScreenRow& row) {
   int end = kScreenColumns;
   while (end > 0 && (row[end - 1].glyph == ' ' || row[end - 1].glyph == 0)) --end;
-  for (int k = 0; k < end; ++k) console_.WriteGlyph(row[k].glyph);
-  console_.NewLine();
+  line_.clear();
+  for (int k = 0; k < end; ++k) glyphs_.Append(line_, row[k].glyph);
+  line_ += '\n';
+  out_.Write(line_);
 }
 
-const char* PlainRenderer::Finish() {
-  console_.Flush();
-  return nullptr;
+void PlainRenderer::Clear() {
+  line_.clear();
+  for (int k = 0; k < kScreenColumns; ++k) glyphs_.Append(line_, kRuleGlyph);
+  line_ += '\n';
+  out_.Write(line_);
 }
 
 }  // namespace diz
