@@ -180,7 +180,8 @@ TEST(ViewerPicture, TheHtmlPageCutsNoDescender) {
     }
   }
   ASSERT_GE(lowest_glyph, band_top) << "no glyph drawn in row 2";
-  EXPECT_GE(red_top - lowest_glyph, 2) << "the glyphs of row 2 reach the red of row 3, at " << red_top;
+  EXPECT_GE(red_top - lowest_glyph, 2)
+      << "the glyphs of row 2 reach the red of row 3, at " << red_top;
 }
 
 TEST(ViewerPicture, ThePngShowsThePcColours) {
@@ -252,10 +253,9 @@ bool DrawAtlas(Picture* atlas) {
   options.font = ANSILOVE_FONT_CP437;
   options.bits = 8;
   const bool drawn = ansilove_binary(&context, &options) == 0 && context.png.buffer != nullptr;
-  const std::string png =
-      drawn ? std::string(reinterpret_cast<const char*>(context.png.buffer),
-                          static_cast<std::size_t>(context.png.length))
-            : std::string();
+  const std::string png = drawn ? std::string(reinterpret_cast<const char*>(context.png.buffer),
+                                              static_cast<std::size_t>(context.png.length))
+                                : std::string();
   context.buffer = nullptr;
   ansilove_clean(&context);
   return drawn && DecodePng(png, atlas);
@@ -333,14 +333,14 @@ TEST(ViewerPicture, AScreenTooTallForAPictureIsAnError) {
                                     "rows at most)\n");
   EXPECT_FALSE(sandbox.Exists("t.png"));
   sandbox.WriteFile("old.png", "an older picture");
-  const ToolResult kept = RunViewerProgram(
-      sandbox, {"--png", sandbox.PathOf("old.png"), sandbox.PathOf("TALL.BBS")});
+  const ToolResult kept =
+      RunViewerProgram(sandbox, {"--png", sandbox.PathOf("old.png"), sandbox.PathOf("TALL.BBS")});
   EXPECT_EQ(kept.exitCode, 1);
   EXPECT_EQ(sandbox.ReadFile("old.png"), "an older picture");
   // A clear after the tall screen leaves a short one to draw.
   sandbox.WriteFile("CLEARED.BBS", rows + "@CLS@short\r\n");
-  const ToolResult cleared = RunViewerProgram(
-      sandbox, {"--png", sandbox.PathOf("c.png"), sandbox.PathOf("CLEARED.BBS")});
+  const ToolResult cleared =
+      RunViewerProgram(sandbox, {"--png", sandbox.PathOf("c.png"), sandbox.PathOf("CLEARED.BBS")});
   EXPECT_EQ(cleared.exitCode, 0) << cleared.standardError;
   Picture picture;
   ASSERT_TRUE(LoadPng(sandbox.PathOf("c.png"), &picture));

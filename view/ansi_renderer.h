@@ -8,8 +8,6 @@
 #ifndef DIZ10OVA_VIEW_ANSI_RENDERER_H_
 #define DIZ10OVA_VIEW_ANSI_RENDERER_H_
 
-#include <string>
-
 #include "view/byte_sink.h"
 #include "view/renderer.h"
 
@@ -27,7 +25,8 @@ class AnsiRenderer final : public Renderer {
   ByteSink& out_;
   int foreground_ = -1;  // the colours last set in the stream; -1 before the first
   int background_ = -1;
-  std::string line_;
+  // A row at its longest: ESC [0;1;5;3x;4xm and a glyph for every cell, and CR LF.
+  char line_[kScreenColumns * 16 + 2] = {};
 };
 
 }  // namespace diz

@@ -1,5 +1,6 @@
 #include "view/html_renderer.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -81,31 +82,35 @@ void HtmlRenderer::Start() {
 
 HtmlRenderer::HtmlRenderer(ByteSink& out, const char* title) : out_(out), title_(title) {
   for (int byte = 0; byte < 256; ++byte) {
-    AppendEscaped(glyphs_[byte], Cp437Glyph(static_cast<unsigned char>(byte)));
+    std::string escaped;
+    AppendEscaped(escaped, Cp437Glyph(static_cast<unsigned char>(byte)));
+    glyphs_[byte].length = static_cast<unsigned char>(escaped.size());
+    escaped.copy(glyphs_[byte].bytes, sizeof glyphs_[byte].bytes);
   }
 }
 
 void HtmlRenderer::Row(const ScreenRow& row) {
   if (!started_) Start();
-  std::string& line = line_;
-  line.clear();
+  char* end = line_;
   int k = 0;
   while (k < kScreenColumns) {
     const Cell& first = row[k];
-    line += "<span class=\"f";
-    line += kHex[first.foreground];
-    line += " b";
-    line += kHex[first.background];
-    line += "\">";
+    std::memcpy(end, "<span class=\"f0 b0\">", 20);
+    end[14] = kHex[first.foreground];
+    end[17] = kHex[first.background];
+    end += 20;
     for (; k < kScreenColumns && row[k].foreground == first.foreground &&
            row[k].background == first.background;
          ++k) {
-      line += glyphs_[row[k].glyph];
+      const Glyph& glyph = glyphs_[row[k].glyph];
+      std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
+      end += glyph.length;
     }
-    line += "</span>";
+    std::memcpy(end, "</span>", 7);
+    end += 7;
   }
-  line += '\n';
-  out_.Write(line);
+  *end++ = '\n';
+  out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
 }
 
 // A dim rule across the screen, in dark grey on black.

@@ -26,8 +26,13 @@ class HtmlRenderer final : public Renderer {
   ByteSink& out_;
   const char* title_;
   bool started_ = false;
-  std::string line_;
-  std::string glyphs_[256];  // each code page 437 glyph in UTF-8, escaped
+  struct Glyph {
+    char bytes[8];  // "&quot;" at the longest
+    unsigned char length;
+  };
+  Glyph glyphs_[256] = {};  // each code page 437 glyph in UTF-8, escaped
+  // A row at its longest: a span of its own for every cell.
+  char line_[kScreenColumns * (20 + sizeof(Glyph::bytes) + 7) + 1] = {};
 };
 
 }  // namespace diz

@@ -40,15 +40,40 @@ bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 }  // namespace
 
 void Interpreter::Feed(const unsigned char* bytes, std::size_t size) {
-  for (std::size_t k = 0; k < size && !ended_; ++k) {
-    const unsigned char byte = bytes[k];
+  std::size_t k = 0;
+  while (k < size && !ended_) {
     if (state_ != State::kGround) {
-      Recognise(byte);
-    } else if (kClasses[byte] == kGlyphByte) {
-      Glyph(byte);
-    } else {
-      Ground(byte);
+      Recognise(bytes[k++]);
+      continue;
     }
+    // A run of glyphs, the bulk of any file, with the cursor and colours kept in locals (the
+    // cells are bytes, which the compiler must otherwise assume may overwrite them).
+    int column = column_;
+    const unsigned char foreground = foreground_;
+    const unsigned char background = background_;
+    bool written = false;
+    for (; k < size && kClasses[bytes[k]] == kGlyphByte; ++k) {
+      if (column > kScreenColumns) {
+        row_written_ = true;
+        NextRow();
+        column = 1;
+      }
+      row_[column - 1] = Cell{bytes[k], foreground, background};
+      written = true;
+      ++column;
+    }
+    column_ = column;
+    if (written) row_written_ = true;
+    if (k == size) break;
+    // An @X code whole in this chunk is taken in one step, as the recogniser would take it.
+    if (bytes[k] == '@' && size - k >= 4 && bytes[k + 1] == 'X' &&
+        kHexValues[bytes[k + 2]] != kNotHex && kHexValues[bytes[k + 3]] != kNotHex) {
+      background_ = static_cast<unsigned char>(kHexValues[bytes[k + 2]]);
+      foreground_ = static_cast<unsigned char>(kHexValues[bytes[k + 3]]);
+      k += 4;
+      continue;
+    }
+    Ground(bytes[k++]);
   }
 }
 

@@ -4,8 +4,6 @@
 #ifndef DIZ10OVA_VIEW_PLAIN_RENDERER_H_
 #define DIZ10OVA_VIEW_PLAIN_RENDERER_H_
 
-#include <string>
-
 #include "view/byte_sink.h"
 #include "view/renderer.h"
 #include "view/terminal_glyphs.h"
@@ -23,7 +21,7 @@ class PlainRenderer final : public Renderer {
  private:
   ByteSink& out_;
   TerminalGlyphs glyphs_;
-  std::string line_;
+  char line_[kScreenColumns * 4 + 1] = {};  // a row at its longest: 4 bytes a glyph
 };
 
 }  // namespace diz

@@ -5,7 +5,7 @@
 #ifndef DIZ10OVA_VIEW_TERMINAL_GLYPHS_H_
 #define DIZ10OVA_VIEW_TERMINAL_GLYPHS_H_
 
-#include <string>
+#include <cstring>
 
 #include "platform/console.h"
 
@@ -15,14 +15,16 @@ class TerminalGlyphs {
  public:
   explicit TerminalGlyphs(GlyphEncoding encoding);
 
-  void Append(std::string& out, unsigned char glyph) const {
+  // Writes the glyph's bytes at `out`, which has room for 4, and returns the end of them.
+  char* Put(char* out, unsigned char glyph) const {
     const Entry& entry = entries_[glyph];
-    out.append(entry.bytes, entry.length);
+    std::memcpy(out, entry.bytes, sizeof entry.bytes);
+    return out + entry.length;
   }
 
  private:
   struct Entry {
-    char bytes[3];
+    char bytes[4];
     unsigned char length;
   };
   Entry entries_[256] = {};

@@ -1,5 +1,7 @@
 #include "view/terminal_renderer.h"
 
+#include <cstring>
+
 namespace diz {
 namespace {
 
@@ -14,44 +16,53 @@ void AppendSgrColour(std::string& out, int colour, bool background) {
   out += kAnsiOfPc[colour & 7];
 }
 
+char* PutText(char* out, const char* text, std::size_t length) {
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(ByteSink& out, GlyphEncoding encoding)
     : out_(out), glyphs_(encoding) {
   for (int background = 0; background < 16; ++background) {
     for (int foreground = 0; foreground < 16; ++foreground) {
-      std::string& sequence = colours_[16 * background + foreground];
-      sequence = "\x1b[";
+      std::string sequence = "\x1b[";
       AppendSgrColour(sequence, foreground, false);
       sequence += ';';
       AppendSgrColour(sequence, background, true);
       sequence += 'm';
+      Colours& colours = colours_[16 * background + foreground];
+      colours.length = static_cast<unsigned char>(sequence.size());
+      sequence.copy(colours.bytes, sizeof colours.bytes);
     }
   }
 }
 
 void TerminalRenderer::Row(const ScreenRow& row) {
-  line_.clear();
+  char* end = line_;
   int last = -1;
   for (const Cell& cell : row) {
     const int colours = 16 * cell.background + cell.foreground;
     if (colours != last) {
-      line_ += colours_[colours];
+      // A fixed-size copy, the length then taken back: cheaper than a copy of variable size.
+      std::memcpy(end, colours_[colours].bytes, sizeof colours_[colours].bytes);
+      end += colours_[colours].length;
       last = colours;
     }
-    glyphs_.Append(line_, cell.glyph);
+    end = glyphs_.Put(end, cell.glyph);
   }
-  line_ += kReset;
-  line_ += '\n';
-  out_.Write(line_);
+  end = PutText(end, kReset, sizeof kReset - 1);
+  *end++ = '\n';
+  out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
 }
 
 void TerminalRenderer::Clear() {
-  line_ = "\x1b[2m";
-  for (int k = 0; k < kScreenColumns; ++k) glyphs_.Append(line_, kRuleGlyph);
-  line_ += kReset;
-  line_ += '\n';
-  out_.Write(line_);
+  char* end = PutText(line_, "\x1b[2m", 4);
+  for (int k = 0; k < kScreenColumns; ++k) end = glyphs_.Put(end, kRuleGlyph);
+  end = PutText(end, kReset, sizeof kReset - 1);
+  *end++ = '\n';
+  out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
 }
 
 const char* TerminalRenderer::Finish() {

@@ -5,8 +5,6 @@
 #ifndef DIZ10OVA_VIEW_TERMINAL_RENDERER_H_
 #define DIZ10OVA_VIEW_TERMINAL_RENDERER_H_
 
-#include <string>
-
 #include "view/byte_sink.h"
 #include "view/renderer.h"
 #include "view/terminal_glyphs.h"
@@ -24,8 +22,13 @@ class TerminalRenderer final : public Renderer {
  private:
   ByteSink& out_;
   TerminalGlyphs glyphs_;
-  std::string line_;
-  std::string colours_[256];  // the sequence for foreground f on background b, at 16 * b + f
+  struct Colours {
+    char bytes[12];  // ESC [ 9 7 ; 1 0 7 m at the longest
+    unsigned char length;
+  };
+  Colours colours_[256] = {};  // the sequence for foreground f on background b, at 16 * b + f
+  // A row at its longest: a colour sequence and a glyph of up to 4 bytes for every cell.
+  char line_[kScreenColumns * (sizeof(Colours::bytes) + 4) + 8] = {};
 };
 
 }  // namespace diz
