@@ -167,6 +167,13 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
     return FailWith(env, options.png, "is the file being shown; it is never written into");
   }
 
+  if ((options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) &&
+      env.IsTerminal(standard_output)) {
+    // Nothing is written through it: taking the console lets the system make it ready for
+    // colour sequences (a Windows console turns on their processing).
+    Console console;
+    console.AttachOutput(env);
+  }
   HandleSink out = picture_file ? HandleSink(env, options.png) : HandleSink(env, standard_output);
   const std::unique_ptr<Renderer> renderer =
       MakeRenderer(options, from_input ? name : BaseName(name), out);
