@@ -20,10 +20,7 @@ class ByteSink {
   virtual void Flush() {}
   // 0, or the error number of the first write that failed, after which nothing more is
   // written; the Env holds the system's words for it.
-  int error() const { return error_; }
-
- protected:
-  int error_ = 0;
+  virtual int error() const { return 0; }
 };
 
 class MemorySink final : public ByteSink {
@@ -48,6 +45,7 @@ class HandleSink final : public ByteSink {
   void Flush() override;
   // Flushes and closes a file this sink created; returns 0 or the error number.
   int Close();
+  int error() const override { return error_; }
 
  private:
   // Creates the file at the first bytes; whether the sink can be written.
@@ -61,6 +59,7 @@ class HandleSink final : public ByteSink {
   bool opened_ = false;
   char buffer_[kCapacity] = {};
   std::size_t used_ = 0;
+  int error_ = 0;
 };
 
 }  // namespace diz

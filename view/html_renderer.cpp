@@ -1,5 +1,6 @@
 #include "view/html_renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -95,10 +96,10 @@ void HtmlRenderer::Row(const ScreenRow& row) {
   int k = 0;
   while (k < kScreenColumns) {
     const Cell& first = row[k];
-    std::memcpy(end, "<span class=\"f0 b0\">", 20);
-    end[14] = kHex[first.foreground];
-    end[17] = kHex[first.background];
-    end += 20;
+    constexpr std::string_view kOpen = "<span class=\"f0 b0\">";
+    end = std::copy(kOpen.begin(), kOpen.end(), end);
+    end[-6] = kHex[first.foreground];
+    end[-3] = kHex[first.background];
     for (; k < kScreenColumns && row[k].foreground == first.foreground &&
            row[k].background == first.background;
          ++k) {
@@ -106,8 +107,8 @@ void HtmlRenderer::Row(const ScreenRow& row) {
       std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
       end += glyph.length;
     }
-    std::memcpy(end, "</span>", 7);
-    end += 7;
+    constexpr std::string_view kClose = "</span>";
+    end = std::copy(kClose.begin(), kClose.end(), end);
   }
   *end++ = '\n';
   out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));

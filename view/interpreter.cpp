@@ -33,6 +33,34 @@ constexpr std::array<signed char, 256> MakeHexValues() {
 }
 
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+using State = Interpreter::State;
+constexpr int kStates = static_cast<int>(State::kPosDigits) + 1;
+
+// The steps on one literal letter of a code's name ("@CLS", "@POFF", ...); kGround where the
+// byte is not such a letter of the state's code, and the digits and the ends are the
+// recogniser's own.
+using LetterSteps = std::array<std::array<State, 256>, kStates>;
+constexpr LetterSteps MakeLetterSteps() {
+  LetterSteps steps = {};
+  const auto step = [&steps](State from, char byte, State to) {
+    steps[static_cast<int>(from)][static_cast<unsigned char>(byte)] = to;
+  };
+  step(State::kAt, 'X', State::kX);
+  step(State::kAt, 'C', State::kC);
+  step(State::kAt, 'P', State::kP);
+  step(State::kC, 'L', State::kCl);
+  step(State::kCl, 'S', State::kCls);
+  step(State::kP, 'O', State::kPo);
+  step(State::kPo, 'F', State::kPof);
+  step(State::kPo, 'N', State::kPon);
+  step(State::kPo, 'S', State::kPos);
+  step(State::kPof, 'F', State::kPoff);
+  step(State::kPos, ':', State::kPosColon);
+  return steps;
+}
+
+constexpr LetterSteps kLetterSteps = MakeLetterSteps();
 constexpr std::array<signed char, 256> kHexValues = MakeHexValues();
 
 bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
@@ -110,90 +138,66 @@ void Interpreter::Ground(unsigned char byte) {
 // One step of the code recogniser. A byte that cannot continue the code makes what was held
 // text; that byte is then read afresh, since it may begin a code of its own or end the file.
 void Interpreter::Recognise(unsigned char byte) {
-  State next = State::kGround;
-  bool done = false;
+  const State next = Advance(byte);
+  if (next == State::kGround) {
+    ReleaseHeldAsText();
+    Ground(byte);
+  } else if (next == State::kDone) {
+    state_ = State::kGround;
+    held_length_ = 0;
+  } else {
+    held_[held_length_++] = byte;
+    state_ = next;
+  }
+}
+
+// The state after `byte`: kDone when it completed a code (which has then taken effect),
+// kGround when it cannot go on.
+Interpreter::State Interpreter::Advance(unsigned char byte) {
+  if (const State next = kLetterSteps[static_cast<int>(state_)][byte]; next != State::kGround) {
+    return next;
+  }
   switch (state_) {
-    case State::kAt:
-      next = byte == 'X' ? State::kX : byte == 'C' ? State::kC : byte == 'P' ? State::kP : next;
-      break;
     case State::kX:
-      if (kHexValues[byte] != kNotHex) {
-        pending_background_ = static_cast<unsigned char>(kHexValues[byte]);
-        next = State::kXHex;
-      }
-      break;
+      if (kHexValues[byte] == kNotHex) return State::kGround;
+      pending_background_ = static_cast<unsigned char>(kHexValues[byte]);
+      return State::kXHex;
     case State::kXHex:
-      if (kHexValues[byte] != kNotHex) {
-        background_ = pending_background_;
-        foreground_ = static_cast<unsigned char>(kHexValues[byte]);
-        done = true;
-      }
-      break;
-    case State::kC:
-      next = byte == 'L' ? State::kCl : next;
-      break;
-    case State::kCl:
-      next = byte == 'S' ? State::kCls : next;
-      break;
+      if (kHexValues[byte] == kNotHex) return State::kGround;
+      background_ = pending_background_;
+      foreground_ = static_cast<unsigned char>(kHexValues[byte]);
+      return State::kDone;
     case State::kCls:
-      if (byte == '@') {
-        ClearScreen();
-        done = true;
-      }
-      break;
-    case State::kP:
-      next = byte == 'O' ? State::kPo : next;
-      break;
-    case State::kPo:
-      next = byte == 'F'   ? State::kPof
-             : byte == 'N' ? State::kPon
-             : byte == 'S' ? State::kPos
-                           : next;
-      break;
-    case State::kPof:
-      next = byte == 'F' ? State::kPoff : next;
-      break;
+      if (byte != '@') return State::kGround;
+      ClearScreen();
+      return State::kDone;
     case State::kPoff:
     case State::kPon:
       // @POFF@ and @PON@ switch the board's page pause, which a screen does not have.
-      done = byte == '@';
-      break;
-    case State::kPos:
-      next = byte == ':' ? State::kPosColon : next;
-      break;
+      return byte == '@' ? State::kDone : State::kGround;
     case State::kPosColon:
-      if (IsDigit(byte)) {
-        pos_ = static_cast<std::uint64_t>(byte - '0');
-        pos_digits_ = 1;
-        next = State::kPosDigits;
-      }
-      break;
     case State::kPosDigits:
-      if (IsDigit(byte) && pos_digits_ < kMaxPosDigits) {
-        pos_ = pos_ * 10 + static_cast<std::uint64_t>(byte - '0');
-        ++pos_digits_;
-        next = State::kPosDigits;
-      } else if (byte == '@') {
-        const std::uint64_t target = pos_ < 1 ? 1 : pos_ > kScreenColumns ? kScreenColumns : pos_;
-        column_ = static_cast<int>(target);
-        done = true;
-      }
-      break;
-    case State::kGround:
-      break;
+      return AdvancePos(byte);
+    default:
+      return State::kGround;
   }
-  if (done) {
-    state_ = State::kGround;
-    held_length_ = 0;
-    return;
+}
+
+// @POS: and one to ten digits, then @.
+Interpreter::State Interpreter::AdvancePos(unsigned char byte) {
+  if (IsDigit(byte) && (state_ == State::kPosColon || pos_digits_ < kMaxPosDigits)) {
+    if (state_ == State::kPosColon) {
+      pos_ = 0;
+      pos_digits_ = 0;
+    }
+    pos_ = pos_ * 10 + static_cast<std::uint64_t>(byte - '0');
+    ++pos_digits_;
+    return State::kPosDigits;
   }
-  if (next != State::kGround) {
-    held_[held_length_++] = byte;
-    state_ = next;
-    return;
-  }
-  ReleaseHeldAsText();
-  Ground(byte);
+  if (byte != '@' || state_ != State::kPosDigits) return State::kGround;
+  const std::uint64_t target = pos_ < 1 ? 1 : pos_ > kScreenColumns ? kScreenColumns : pos_;
+  column_ = static_cast<int>(target);
+  return State::kDone;
 }
 
 // What was held turned out not to be a code: the '@' and the letters, digits and ':' after it

@@ -33,27 +33,31 @@ class Interpreter {
   // Whether a 0x1A byte has ended the file; later bytes are ignored.
   bool ended() const { return ended_; }
 
- private:
   // Where the code recogniser stands: what has been read since an '@'. kGround holds nothing.
   enum class State : std::uint8_t {
     kGround,
-    kAt,        // @
-    kX,         // @X
-    kXHex,      // @X and one hexadecimal digit
-    kC,         // @C
-    kCl,        // @CL
-    kCls,       // @CLS
-    kP,         // @P
-    kPo,        // @PO
-    kPof,       // @POF
-    kPoff,      // @POFF
-    kPon,       // @PON
-    kPos,       // @POS
-    kPosColon,  // @POS:
-    kPosDigits  // @POS: and one to ten digits
+    kAt,         // @
+    kX,          // @X
+    kXHex,       // @X and one hexadecimal digit
+    kC,          // @C
+    kCl,         // @CL
+    kCls,        // @CLS
+    kP,          // @P
+    kPo,         // @PO
+    kPof,        // @POF
+    kPoff,       // @POFF
+    kPon,        // @PON
+    kPos,        // @POS
+    kPosColon,   // @POS:
+    kPosDigits,  // @POS: and one to ten digits
+    kDone        // not a place: what Advance returns for a code just completed
   };
+
+ private:
   void Ground(unsigned char byte);
   void Recognise(unsigned char byte);
+  State Advance(unsigned char byte);
+  State AdvancePos(unsigned char byte);
   void ReleaseHeldAsText();
   void Glyph(unsigned char byte);
   void NextRow();

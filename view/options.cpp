@@ -64,7 +64,7 @@ const char* ParseViewOptions(int argc, const char* const* argv, ViewOptions* opt
     if (options_end || argument[0] != '-' || argument[1] == '\0') {
       if (file_given) return "only one FILE can be shown at a time";
       file_given = true;
-      options->file_given = true;
+      options->fileGiven = true;
       options->file = std::strcmp(argument, "-") == 0 ? "" : argument;
       continue;
     }

@@ -16,7 +16,7 @@ void PngRenderer::Row(const ScreenRow& row) {
     return;
   }
   char cells[2 * kScreenColumns];
-  for (int k = 0; k < kScreenColumns; ++k) {
+  for (std::size_t k = 0; k < row.size(); ++k) {
     cells[2 * k] = static_cast<char>(row[k].glyph);
     cells[2 * k + 1] = static_cast<char>(row[k].background << 4 | row[k].foreground);
   }

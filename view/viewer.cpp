@@ -153,7 +153,7 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
   const char* name = from_input ? "standard input" : options.file;
   Handle input = env.StandardStream(Stream::kInput);
   // Nothing to show and someone at the keyboard: the run would wait for typing unasked.
-  if (!options.file_given && env.IsTerminal(input)) return Usage(env, nullptr, options);
+  if (!options.fileGiven && env.IsTerminal(input)) return Usage(env, nullptr, options);
   if (!from_input) {
     if (const int error = env.OpenForReading(options.file, &input); error != 0) {
       return Fail(env, name, error);
