@@ -15,7 +15,7 @@
 
 #ifdef DIZ10OVA_TESTS_PNG
 #include <png.h>
-#if __has_include(<ansilove.h>)
+#ifdef DIZ10OVA_WITH_ANSILOVE
 #include <ansilove.h>
 #endif
 #endif
@@ -237,7 +237,7 @@ std::vector<bool> CellBitmap(const Picture& picture, int row, int column) {
 // All 256 glyphs in light grey on black, glyph k in cell k, drawn by libansilove straight from
 // a binary screen of the test's own.
 bool DrawAtlas(Picture* atlas) {
-#if __has_include(<ansilove.h>)
+#ifdef DIZ10OVA_WITH_ANSILOVE
   std::string screen;
   for (int k = 0; k < 4 * kScreenColumns; ++k) {
     screen += static_cast<char>(k < 256 ? k : ' ');
