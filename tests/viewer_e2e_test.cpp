@@ -110,7 +110,7 @@ TEST(ViewerErrors, NeverWriteIntoTheFileBeingShown) {
   // A viewer built without libansilove refuses every picture, and says so first.
   const bool without_pictures = picture.standardError ==
                                 "diz10ova-view: --png: this diz10ova-view was built without "
-                                "libansilove\n";
+                                "libansilove (Debian's libansilove-dev)\n";
   EXPECT_TRUE(without_pictures ||
               picture.standardError.find("never written into") != std::string::npos)
       << picture.standardError;
