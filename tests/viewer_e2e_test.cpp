@@ -92,6 +92,17 @@ TEST(ViewerErrors, NameTheProgramTheFileAndTheReason) {
   }
 }
 
+TEST(ViewerOptions, DashHIsHelp) {
+  ToolSandbox sandbox;
+  const ToolResult help = RunViewerProgram(sandbox, {"--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.standardOutput.rfind("Usage: diz10ova-view", 0), 0u);
+  const ToolResult h = RunViewerProgram(sandbox, {"-h"});
+  EXPECT_EQ(h.exitCode, 0);
+  EXPECT_EQ(h.standardOutput, help.standardOutput);
+  EXPECT_EQ(h.standardError, "");
+}
+
 TEST(ViewerErrors, NeverWriteIntoTheFileBeingShown) {
   ToolSandbox sandbox;
   const std::string bytes = "@X1Fhello\r\n";
