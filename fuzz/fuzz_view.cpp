@@ -1,6 +1,7 @@
 // Fuzzed bytes as a display file for the viewer's interpreter, fed whole and in small chunks:
 // the screen must come out the same however the file is cut, every cell must hold PC colours,
-// and the ANSI stream made of it must hold no control byte but its line ends and sequences.
+// and the ANSI stream and the terminal output (in both encodings) made of it must hold no
+// control byte but their line ends and sequences.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "view/byte_sink.h"
 #include "view/html_renderer.h"
 #include "view/interpreter.h"
+#include "view/plain_renderer.h"
+#include "view/terminal_renderer.h"
 
 namespace diz {
 namespace {
@@ -39,15 +42,18 @@ void Draw(Renderer& renderer, const std::uint8_t* data, std::size_t size, std::s
   interpreter.Finish();
 }
 
-void CheckAnsi(const std::string& out) {
+// Only CR, LF and ESC [ parameters m, J or H below 0x20; no 0x9B in code page 437 bytes.
+void CheckControls(const std::string& out, bool cp437) {
   for (std::size_t k = 0; k < out.size(); ++k) {
     const auto byte = static_cast<unsigned char>(out[k]);
+    Check(!cp437 || byte != 0x9B, "a one-byte CSI on a code page 437 terminal");
     if (byte == '\r' || byte == '\n' || byte >= 0x20) continue;
-    Check(byte == 0x1b && k + 1 < out.size() && out[k + 1] == '[', "a control byte in --ansi");
+    Check(byte == 0x1b && k + 1 < out.size() && out[k + 1] == '[',
+          "a control byte in a text output");
     std::size_t end = k + 2;
     while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';')) ++end;
     Check(end < out.size() && (out[end] == 'm' || out[end] == 'J' || out[end] == 'H'),
-          "a sequence in --ansi that is not a colour or a clear");
+          "a sequence that is not a colour or a clear");
     k = end;
   }
 }
@@ -71,7 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AnsiRenderer ansi(ansi_bytes);
   Draw(ansi, data, size, 64);
   ansi.Finish();
-  CheckAnsi(ansi_bytes.bytes());
+  CheckControls(ansi_bytes.bytes(), false);
+  for (const GlyphEncoding encoding : {GlyphEncoding::kUtf8, GlyphEncoding::kCp437}) {
+    MemorySink terminal_bytes;
+    TerminalRenderer terminal(terminal_bytes, encoding);
+    Draw(terminal, data, size, 64);
+    terminal.Finish();
+    CheckControls(terminal_bytes.bytes(), encoding == GlyphEncoding::kCp437);
+    MemorySink plain_bytes;
+    PlainRenderer plain(plain_bytes, encoding);
+    Draw(plain, data, size, 64);
+    CheckControls(plain_bytes.bytes(), encoding == GlyphEncoding::kCp437);
+  }
   MemorySink html_bytes;
   HtmlRenderer html(html_bytes, "fuzz");
   Draw(html, data, size, 64);

@@ -66,6 +66,8 @@ class Env {
   // The system's own words for why the last failed operation failed ("No such file or
   // directory"), or nullptr where it has none.
   virtual const char* LastErrorText() { return nullptr; }
+  // Whether the last failed operation was a write to a pipe that no one reads any more.
+  virtual bool LastFailureWasClosedPipe() { return false; }
 };
 
 // The real operating system.

@@ -318,6 +318,8 @@ class PosixEnv final : public Env {
   const char* LastErrorText() override {
     return last_error != 0 ? std::strerror(last_error) : nullptr;
   }
+
+  bool LastFailureWasClosedPipe() override { return last_error == EPIPE; }
 };
 
 }  // namespace

@@ -206,6 +206,10 @@ class WindowsEnv final : public Env {
     text[end] = '\0';
     return text;
   }
+
+  bool LastFailureWasClosedPipe() override {
+    return last_error == ERROR_NO_DATA || last_error == ERROR_BROKEN_PIPE;
+  }
 };
 
 }  // namespace

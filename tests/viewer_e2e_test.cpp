@@ -18,33 +18,34 @@ std::string Slurp(const std::string& path) {
   return bytes.str();
 }
 
-// Each output of the bulletin and of a display file that uses every rule, byte for byte as
-// checked in; the files in tests/data/view/ were read cell by cell when they were made.
+// Each output of the bulletin, of a display file that uses every rule, and of files with Unix
+// line ends alone and mixed with CR LF, byte for byte as checked in; the files in
+// tests/data/view/ were read cell by cell when they were made.
 TEST(ViewerOutputs, MatchTheGoldenFiles) {
-  struct Case {
-    const char* source;
+  const std::string sources[] = {std::string(DIZ10OVA_TEST_DATA) + "/top10/TOP10.BBS",
+                                 ViewData("every_rule.BBS"), ViewData("lf_only.BBS"),
+                                 ViewData("mixed_ends.BBS")};
+  struct Output {
     const char* option;
-    const char* golden;
+    const char* extension;
   };
-  const std::string top10 = std::string(DIZ10OVA_TEST_DATA) + "/top10/TOP10.BBS";
-  const std::string every_rule = ViewData("every_rule.BBS");
-  const Case cases[] = {
-      {"top10", "", "TOP10.terminal"},       {"top10", "--plain", "TOP10.plain"},
-      {"top10", "--ansi", "TOP10.ans"},      {"top10", "--html", "TOP10.html"},
-      {"every", "", "every_rule.terminal"},  {"every", "--plain", "every_rule.plain"},
-      {"every", "--ansi", "every_rule.ans"}, {"every", "--html", "every_rule.html"},
-  };
+  const Output outputs[] = {
+      {"", "terminal"}, {"--plain", "plain"}, {"--ansi", "ans"}, {"--html", "html"}};
   ToolSandbox sandbox;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.golden));
-    const std::string source = std::string(c.source) == "top10" ? top10 : every_rule;
-    std::vector<std::string> arguments;
-    if (*c.option != '\0') arguments.push_back(c.option);
-    arguments.push_back(source);
-    const ToolResult result = RunViewer(sandbox, arguments);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.standardOutput, Slurp(ViewData(c.golden)));
+  for (const std::string& source : sources) {
+    const std::string stem =
+        source.substr(source.rfind('/') + 1, source.rfind('.') - source.rfind('/') - 1);
+    for (const Output& output : outputs) {
+      const std::string golden = stem + "." + output.extension;
+      SCOPED_TRACE(golden);
+      std::vector<std::string> arguments;
+      if (*output.option != '\0') arguments.push_back(output.option);
+      arguments.push_back(source);
+      const ToolResult result = RunViewerProgram(sandbox, arguments);
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.standardError, "");
+      EXPECT_EQ(result.standardOutput, Slurp(ViewData(golden)));
+    }
   }
 }
 
@@ -56,7 +57,7 @@ TEST(ViewerOutputs, ReadStandardInputWithoutAFileOrForADash) {
     options.inputPipe = Slurp(ViewData("every_rule.BBS"));
     std::vector<std::string> arguments = {"--plain"};
     if (*argument != '\0') arguments.push_back(argument);
-    const ToolResult result = RunViewer(sandbox, arguments, options);
+    const ToolResult result = RunViewerProgram(sandbox, arguments, options);
     EXPECT_EQ(result.exitCode, 0) << argument;
     EXPECT_EQ(result.standardOutput, expected) << argument;
   }
@@ -84,11 +85,22 @@ TEST(ViewerErrors, NameTheProgramTheFileAndTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
-    const ToolResult result = RunViewer(sandbox, c.arguments);
+    const ToolResult result = RunViewerProgram(sandbox, c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.standardError.substr(0, c.errorStart.size()), c.errorStart);
     EXPECT_EQ(result.standardOutput, "");
   }
+}
+
+TEST(ViewerOptions, DashHIsHelp) {
+  ToolSandbox sandbox;
+  const ToolResult help = RunViewerProgram(sandbox, {"--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.standardOutput.rfind("Usage: diz10ova-view", 0), 0u);
+  const ToolResult h = RunViewerProgram(sandbox, {"-h"});
+  EXPECT_EQ(h.exitCode, 0);
+  EXPECT_EQ(h.standardOutput, help.standardOutput);
+  EXPECT_EQ(h.standardError, "");
 }
 
 TEST(ViewerErrors, NeverWriteIntoTheFileBeingShown) {
@@ -97,18 +109,19 @@ TEST(ViewerErrors, NeverWriteIntoTheFileBeingShown) {
   sandbox.WriteFile("SHOW.BBS", bytes);
   ToolOptions appended;
   appended.outputFile = sandbox.PathOf("SHOW.BBS");
-  const ToolResult to_itself = RunViewer(sandbox, {"--ansi", sandbox.PathOf("SHOW.BBS")}, appended);
+  const ToolResult to_itself =
+      RunViewerProgram(sandbox, {"--ansi", sandbox.PathOf("SHOW.BBS")}, appended);
   EXPECT_EQ(to_itself.exitCode, 1);
   EXPECT_NE(to_itself.standardError.find("is also standard output"), std::string::npos);
   // The sandbox truncated it as a shell's > does; what matters is what the viewer writes.
   sandbox.WriteFile("SHOW.BBS", bytes);
   const ToolResult picture =
-      RunViewer(sandbox, {"--png", sandbox.PathOf("SHOW.BBS"), sandbox.PathOf("SHOW.BBS")});
+      RunViewerProgram(sandbox, {"--png", sandbox.PathOf("SHOW.BBS"), sandbox.PathOf("SHOW.BBS")});
   EXPECT_EQ(picture.exitCode, 1);
   // A viewer built without libansilove refuses every picture, and says so first.
   const bool without_pictures = picture.standardError ==
                                 "diz10ova-view: --png: this diz10ova-view was built without "
-                                "libansilove\n";
+                                "libansilove (Debian's libansilove-dev)\n";
   EXPECT_TRUE(without_pictures ||
               picture.standardError.find("never written into") != std::string::npos)
       << picture.standardError;
@@ -127,11 +140,11 @@ TEST(ViewerInputs, AnEmptyFileIsAnEmptyScreen) {
     std::vector<std::string> arguments;
     if (*c.option != '\0') arguments.push_back(c.option);
     arguments.push_back(sandbox.PathOf("EMPTY.BBS"));
-    const ToolResult result = RunViewer(sandbox, arguments);
+    const ToolResult result = RunViewerProgram(sandbox, arguments);
     EXPECT_EQ(result.exitCode, 0) << c.option;
     EXPECT_EQ(result.standardOutput, c.expected) << c.option;
   }
-  const ToolResult html = RunViewer(sandbox, {"--html", sandbox.PathOf("EMPTY.BBS")});
+  const ToolResult html = RunViewerProgram(sandbox, {"--html", sandbox.PathOf("EMPTY.BBS")});
   EXPECT_NE(html.standardOutput.find("<pre class=\"screen\"></pre>"), std::string::npos);
 }
 
@@ -156,7 +169,7 @@ TEST(ViewerInputs, RandomBytesNeverReachTheTerminalAsControls) {
     std::vector<std::string> arguments;
     if (std::string(option) != "--terminal") arguments.push_back(option);
     arguments.push_back(sandbox.PathOf("NOISE.BBS"));
-    const ToolResult result = RunViewer(sandbox, arguments);
+    const ToolResult result = RunViewerProgram(sandbox, arguments);
     ASSERT_EQ(result.exitCode, 0);
     const std::string& out = result.standardOutput;
     for (std::size_t k = 0; k < out.size(); ++k) {

@@ -17,8 +17,9 @@ inline std::string ViewerUnderTest() {
   return viewer != nullptr && *viewer != '\0' ? viewer : DIZ10OVA_VIEW_EXE;
 }
 
-inline ToolResult RunViewer(const ToolSandbox& sandbox, std::vector<std::string> arguments,
-                            ToolOptions options = {}) {
+// Named apart from the viewer's own RunViewer, which runs it in this process.
+inline ToolResult RunViewerProgram(const ToolSandbox& sandbox, std::vector<std::string> arguments,
+                                   ToolOptions options = {}) {
   options.executable = ViewerUnderTest();
   options.arguments = std::move(arguments);
   options.environment.push_back("LC_ALL=C.UTF-8");

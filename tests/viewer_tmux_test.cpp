@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -10,8 +11,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "screen_reference.h"
 #include "tool_runner.h"
+#include "view/interpreter.h"
 #include "viewer_runner.h"
 
 namespace diz {
@@ -93,7 +94,27 @@ TEST(ViewerTerminal, ShowsTheScreenInTmux) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  const std::vector<ScreenRow> screen = ReferenceScreen(bytes.str());
+  // The screen as the interpreter hands it on, with the rule that sets off a cleared screen.
+  class Collector final : public Renderer {
+   public:
+    std::vector<ScreenRow> rows;
+    std::vector<bool> rules;
+    void Row(const ScreenRow& row) override {
+      rows.push_back(row);
+      rules.push_back(false);
+    }
+    void Clear() override {
+      rows.push_back({});
+      rules.push_back(true);
+    }
+    const char* Finish() override { return nullptr; }
+  } collector;
+  Interpreter interpreter(collector);
+  interpreter.Feed(reinterpret_cast<const unsigned char*>(bytes.str().data()), bytes.str().size());
+  interpreter.Finish();
+  const std::vector<ScreenRow>& screen = collector.rows;
+  ASSERT_NE(std::find(collector.rules.begin(), collector.rules.end(), true), collector.rules.end())
+      << "the file clears the screen after rows";
 
   const std::string tmux = "tmux -u -S " + Quoted(sandbox.PathOf("socket"));
   const std::string shown = "LC_ALL=C.UTF-8 " + Quoted(ViewerUnderTest()) + " " + Quoted(file) +
@@ -112,6 +133,14 @@ TEST(ViewerTerminal, ShowsTheScreenInTmux) {
   for (std::size_t r = 0; r < screen.size(); ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       SCOPED_TRACE("row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1));
+      if (collector.rules[r]) {
+        // A dim rule in the terminal's own colours.
+        ASSERT_LT(static_cast<std::size_t>(c), pane[r].size());
+        EXPECT_EQ(pane[r][c].glyph, "\u2500");
+        EXPECT_EQ(pane[r][c].foreground, -1);
+        EXPECT_EQ(pane[r][c].background, -1);
+        continue;
+      }
       const Cell& cell = screen[r][c];
       if (static_cast<std::size_t>(c) >= pane[r].size()) {
         // tmux leaves out the blanks at the end of a row.

@@ -1,45 +1,43 @@
 #include "view/ansi_renderer.h"
 
-#include <string>
-
 namespace diz {
 namespace {
 
-// ANSI colour numbers of the PC colours 0 to 7: the PC counts blue, green, red, the ANSI
-// order red, green, blue.
-constexpr char kAnsiOfPc[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+char* Put(char* out, const char (&two)[3]) {
+  out[0] = two[0];
+  out[1] = two[1];
+  return out + 2;
+}
 
 }  // namespace
 
 void AnsiRenderer::Row(const ScreenRow& row) {
-  int end = kScreenColumns;
-  while (end > 0 && IsBlank(row[end - 1])) --end;
-  std::string bytes;
-  for (int k = 0; k < end; ++k) {
+  int last = kScreenColumns;
+  while (last > 0 && IsBlank(row[last - 1])) --last;
+  char* end = line_;
+  for (int k = 0; k < last; ++k) {
     const Cell& cell = row[k];
     if (cell.foreground != foreground_ || cell.background != background_) {
       foreground_ = cell.foreground;
       background_ = cell.background;
-      bytes += "\x1b[0";
-      if (cell.foreground >= 8) bytes += ";1";
-      if (cell.background >= 8) bytes += ";5";
-      bytes += ";3";
-      bytes += kAnsiOfPc[cell.foreground & 7];
-      bytes += ";4";
-      bytes += kAnsiOfPc[cell.background & 7];
-      bytes += 'm';
+      *end++ = '\x1b';
+      *end++ = '[';
+      *end++ = '0';
+      if (cell.foreground >= 8) end = Put(end, ";1");
+      if (cell.background >= 8) end = Put(end, ";5");
+      *end++ = ';';
+      *end++ = '3';
+      *end++ = kAnsiOfPc[cell.foreground & 7];
+      *end++ = ';';
+      *end++ = '4';
+      *end++ = kAnsiOfPc[cell.background & 7];
+      *end++ = 'm';
     }
     const unsigned char glyph = cell.glyph;
-    if (glyph == 0) {
-      bytes += ' ';
-    } else if (glyph < 0x20) {
-      bytes += '?';
-    } else {
-      bytes += static_cast<char>(glyph);
-    }
+    *end++ = glyph == 0 ? ' ' : glyph < 0x20 ? '?' : static_cast<char>(glyph);
   }
-  if (end < kScreenColumns) bytes += "\r\n";
-  out_.Write(bytes);
+  if (last < kScreenColumns) end = Put(end, "\r\n");
+  out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
 }
 
 void AnsiRenderer::Clear() { out_.Write("\x1b[2J\x1b[1;1H"); }

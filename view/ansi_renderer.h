@@ -25,6 +25,8 @@ class AnsiRenderer final : public Renderer {
   ByteSink& out_;
   int foreground_ = -1;  // the colours last set in the stream; -1 before the first
   int background_ = -1;
+  // A row at its longest: ESC [0;1;5;3x;4xm and a glyph for every cell, and CR LF.
+  char line_[kScreenColumns * 16 + 2] = {};
 };
 
 }  // namespace diz

@@ -4,20 +4,41 @@
 
 namespace diz {
 
-void StandardOutputSink::Write(std::string_view bytes) {
-  while (!bytes.empty() && !failed_) {
-    if (used_ == kCapacity) Flush();
-    const std::size_t part = bytes.size() < kCapacity - used_ ? bytes.size() : kCapacity - used_;
-    std::memcpy(buffer_ + used_, bytes.data(), part);
-    used_ += part;
-    bytes.remove_prefix(part);
+void HandleSink::Write(std::string_view bytes) {
+  if (error_ != 0 || bytes.empty()) return;
+  if (bytes.size() >= kCapacity) {
+    // Big blocks (a picture) go straight through, after what is buffered.
+    Flush();
+    if (Open()) error_ = env_.Write(handle_, bytes.data(), bytes.size());
+    return;
   }
+  if (bytes.size() > kCapacity - used_) Flush();
+  if (error_ != 0) return;
+  std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
-void StandardOutputSink::Flush() {
-  if (failed_ || used_ == 0) return;
-  if (env_.Write(env_.StandardStream(Stream::kOutput), buffer_, used_) != 0) failed_ = true;
+void HandleSink::Flush() {
+  if (error_ != 0 || used_ == 0 || !Open()) return;
+  error_ = env_.Write(handle_, buffer_, used_);
   used_ = 0;
+}
+
+bool HandleSink::Open() {
+  if (!opened_ && error_ == 0) {
+    error_ = env_.CreateForWriting(path_, &handle_);
+    opened_ = error_ == 0;
+  }
+  return opened_ && error_ == 0;
+}
+
+int HandleSink::Close() {
+  Flush();
+  if (path_ == nullptr || !opened_) return error_;
+  const int closed = env_.Close(handle_);
+  opened_ = false;
+  if (error_ == 0) error_ = closed;
+  return error_;
 }
 
 }  // namespace diz

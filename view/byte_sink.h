@@ -1,5 +1,6 @@
-// Where a renderer that writes bytes of its own format (ANSI, HTML) sends them: standard output,
-// or memory for a picture that needs the whole stream.
+// Where a renderer sends the bytes of its output: standard output or a file through a buffer
+// of fixed size, or memory (for tests). A file is created only when its first bytes are
+// flushed, so an output that fails before it has anything to write leaves no file behind.
 #ifndef DIZ10OVA_VIEW_BYTE_SINK_H_
 #define DIZ10OVA_VIEW_BYTE_SINK_H_
 
@@ -15,7 +16,11 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void Write(std::string_view bytes) = 0;
-  void Put(char byte) { Write(std::string_view(&byte, 1)); }
+  // Hands on whatever is buffered.
+  virtual void Flush() {}
+  // 0, or the error number of the first write that failed, after which nothing more is
+  // written; the Env holds the system's words for it.
+  virtual int error() const { return 0; }
 };
 
 class MemorySink final : public ByteSink {
@@ -27,25 +32,34 @@ class MemorySink final : public ByteSink {
   std::string bytes_;
 };
 
-// Standard output through a buffer of fixed size. After a failed write nothing more is written;
-// failed() tells, and the Env holds the reason.
-class StandardOutputSink final : public ByteSink {
+// A handle of the Env (standard output), or a file of the given path created at the first
+// flush, through a buffer of fixed size.
+class HandleSink final : public ByteSink {
  public:
-  explicit StandardOutputSink(Env& env) : env_(env) {}
-  StandardOutputSink(const StandardOutputSink&) = delete;
-  StandardOutputSink& operator=(const StandardOutputSink&) = delete;
+  HandleSink(Env& env, Handle handle) : env_(env), handle_(handle), opened_(true) {}
+  HandleSink(Env& env, const char* path) : env_(env), path_(path) {}
+  HandleSink(const HandleSink&) = delete;
+  HandleSink& operator=(const HandleSink&) = delete;
 
   void Write(std::string_view bytes) override;
-  void Flush();
-  bool failed() const { return failed_; }
+  void Flush() override;
+  // Flushes and closes a file this sink created; returns 0 or the error number.
+  int Close();
+  int error() const override { return error_; }
 
  private:
-  static constexpr std::size_t kCapacity = 16384;
+  // Creates the file at the first bytes; whether the sink can be written.
+  bool Open();
+
+  static constexpr std::size_t kCapacity = 65536;
 
   Env& env_;
+  Handle handle_ = -1;
+  const char* path_ = nullptr;
+  bool opened_ = false;
   char buffer_[kCapacity] = {};
   std::size_t used_ = 0;
-  bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace diz

@@ -1,5 +1,7 @@
 #include "view/html_renderer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -56,7 +58,10 @@ void HtmlRenderer::Start() {
       "<style>\n"
       "body { background: #000000; margin: 16px; }\n"
       "pre.screen { display: inline-block; margin: 0; padding: 0; font-family: monospace; "
-      "font-size: 16px; line-height: 16px; color: #aaaaaa; background: #000000; }\n";
+      "font-size: 16px; line-height: 20px; color: #aaaaaa; background: #000000; }\n"
+      // Each run of a row is a block of the row's whole height, so that its background covers
+      // the cells exactly, no glyph's descender is cut and no row paints over the one above.
+      "pre.screen span { display: inline-block; height: 20px; vertical-align: top; }\n";
   for (int k = 0; k < 16; ++k) {
     head += ".f";
     head += kHex[k];
@@ -76,26 +81,44 @@ void HtmlRenderer::Start() {
   out_.Write(head);
 }
 
+HtmlRenderer::HtmlRenderer(ByteSink& out, const char* title) : out_(out), title_(title) {
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string escaped;
+    AppendEscaped(escaped, Cp437Glyph(static_cast<unsigned char>(byte)));
+    glyphs_[byte].length = static_cast<unsigned char>(escaped.size());
+    escaped.copy(glyphs_[byte].bytes, sizeof glyphs_[byte].bytes);
+  }
+}
+
 void HtmlRenderer::Row(const ScreenRow& row) {
   if (!started_) Start();
-  std::string line;
+  char* end = line_;
   int k = 0;
   while (k < kScreenColumns) {
     const Cell& first = row[k];
-    line += "<span class=\"f";
-    line += kHex[first.foreground];
-    line += " b";
-    line += kHex[first.background];
-    line += "\">";
+    constexpr std::string_view kOpen = "<span class=\"f0 b0\">";
+    end = std::copy(kOpen.begin(), kOpen.end(), end);
+    end[-6] = kHex[first.foreground];
+    end[-3] = kHex[first.background];
     for (; k < kScreenColumns && row[k].foreground == first.foreground &&
            row[k].background == first.background;
          ++k) {
-      AppendEscaped(line, Cp437Glyph(row[k].glyph));
+      const Glyph& glyph = glyphs_[row[k].glyph];
+      std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
+      end += glyph.length;
     }
-    line += "</span>";
+    constexpr std::string_view kClose = "</span>";
+    end = std::copy(kClose.begin(), kClose.end(), end);
   }
-  line += '\n';
-  out_.Write(line);
+  *end++ = '\n';
+  out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
+}
+
+// A dim rule across the screen, in dark grey on black.
+void HtmlRenderer::Clear() {
+  ScreenRow rule;
+  for (Cell& cell : rule) cell = Cell{kRuleGlyph, kDarkGrey, kBlack};
+  Row(rule);
 }
 
 const char* HtmlRenderer::Finish() {

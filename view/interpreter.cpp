@@ -1,172 +1,211 @@
 #include "view/interpreter.h"
 
-#include <cstring>
-#include <string_view>
+#include <array>
 
 namespace diz {
 namespace {
 
 constexpr unsigned char kEndOfFile = 0x1A;
-constexpr std::size_t kMaxPosDigits = 10;
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// What a byte is to the screen when no code is being read.
+enum ByteClass : unsigned char { kGlyphByte, kAtByte, kCarriageReturn, kLineFeed, kEndByte };
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes = {};
+  classes['@'] = kAtByte;
+  classes['\r'] = kCarriageReturn;
+  classes['\n'] = kLineFeed;
+  classes[kEndOfFile] = kEndByte;
+  return classes;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A hexadecimal digit's value, in either case; kNotHex for any other byte.
+constexpr signed char kNotHex = -1;
+constexpr std::array<signed char, 256> MakeHexValues() {
+  std::array<signed char, 256> values = {};
+  for (signed char& value : values) value = kNotHex;
+  for (int k = 0; k < 10; ++k) values['0' + k] = static_cast<signed char>(k);
+  for (int k = 0; k < 6; ++k) {
+    values['A' + k] = static_cast<signed char>(10 + k);
+    values['a' + k] = static_cast<signed char>(10 + k);
+  }
+  return values;
+}
+
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+using State = Interpreter::State;
+constexpr int kStates = static_cast<int>(State::kPosDigits) + 1;
+
+// The steps on one literal letter of a code's name ("@CLS", "@POFF", ...); kGround where the
+// byte is not such a letter of the state's code, and the digits and the ends are the
+// recogniser's own.
+using LetterSteps = std::array<std::array<State, 256>, kStates>;
+constexpr LetterSteps MakeLetterSteps() {
+  LetterSteps steps = {};
+  const auto step = [&steps](State from, char byte, State to) {
+    steps[static_cast<int>(from)][static_cast<unsigned char>(byte)] = to;
+  };
+  step(State::kAt, 'X', State::kX);
+  step(State::kAt, 'C', State::kC);
+  step(State::kAt, 'P', State::kP);
+  step(State::kC, 'L', State::kCl);
+  step(State::kCl, 'S', State::kCls);
+  step(State::kP, 'O', State::kPo);
+  step(State::kPo, 'F', State::kPof);
+  step(State::kPo, 'N', State::kPon);
+  step(State::kPo, 'S', State::kPos);
+  step(State::kPof, 'F', State::kPoff);
+  step(State::kPos, ':', State::kPosColon);
+  return steps;
+}
+
+constexpr LetterSteps kLetterSteps = MakeLetterSteps();
+constexpr std::array<signed char, 256> kHexValues = MakeHexValues();
+
+bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
 }  // namespace
 
-// @CLS@, @POFF@, @PON@.
-Interpreter::Match Interpreter::MatchWord(std::string_view held) {
-  Match match = Match::kText;
-  for (const std::string_view code : {"@CLS@", "@POFF@", "@PON@"}) {
-    if (held == code) return Match::kCode;
-    if (code.substr(0, held.size()) == held) match = Match::kPrefix;
-  }
-  return match;
-}
-
-// @X and two hexadecimal digits.
-Interpreter::Match Interpreter::MatchColour(std::string_view held) {
-  if (held.size() < 2 || held[1] != 'X') return Match::kText;
-  for (std::size_t k = 2; k < held.size(); ++k) {
-    if (HexValue(static_cast<unsigned char>(held[k])) < 0) return Match::kText;
-  }
-  return held.size() == 4 ? Match::kCode : Match::kPrefix;
-}
-
-// @POS:, one to ten digits, @.
-Interpreter::Match Interpreter::MatchPos(std::string_view held) {
-  constexpr std::string_view kPos = "@POS:";
-  if (held.size() <= kPos.size()) {
-    return kPos.substr(0, held.size()) == held ? Match::kPrefix : Match::kText;
-  }
-  if (held.substr(0, kPos.size()) != kPos) return Match::kText;
-  std::size_t digits = 0;
-  while (kPos.size() + digits < held.size() && IsDigit(held[kPos.size() + digits])) ++digits;
-  const std::size_t after = kPos.size() + digits;
-  if (after == held.size()) return digits <= kMaxPosDigits ? Match::kPrefix : Match::kText;
-  const bool closed = after + 1 == held.size() && held[after] == '@' && digits > 0;
-  return closed ? Match::kCode : Match::kText;
-}
-
 void Interpreter::Feed(const unsigned char* bytes, std::size_t size) {
-  for (std::size_t k = 0; k < size && !ended_; ++k) Take(bytes[k]);
+  std::size_t k = 0;
+  while (k < size && !ended_) {
+    if (state_ != State::kGround) {
+      Recognise(bytes[k++]);
+      continue;
+    }
+    // A run of glyphs, the bulk of any file, with the cursor and colours kept in locals (the
+    // cells are bytes, which the compiler must otherwise assume may overwrite them).
+    int column = column_;
+    const unsigned char foreground = foreground_;
+    const unsigned char background = background_;
+    bool written = false;
+    for (; k < size && kClasses[bytes[k]] == kGlyphByte; ++k) {
+      if (column > kScreenColumns) {
+        row_written_ = true;
+        NextRow();
+        column = 1;
+      }
+      row_[column - 1] = Cell{bytes[k], foreground, background};
+      written = true;
+      ++column;
+    }
+    column_ = column;
+    if (written) row_written_ = true;
+    if (k == size) break;
+    // An @X code whole in this chunk is taken in one step, as the recogniser would take it.
+    if (bytes[k] == '@' && size - k >= 4 && bytes[k + 1] == 'X' &&
+        kHexValues[bytes[k + 2]] != kNotHex && kHexValues[bytes[k + 3]] != kNotHex) {
+      background_ = static_cast<unsigned char>(kHexValues[bytes[k + 2]]);
+      foreground_ = static_cast<unsigned char>(kHexValues[bytes[k + 3]]);
+      k += 4;
+      continue;
+    }
+    Ground(bytes[k++]);
+  }
 }
 
 void Interpreter::Finish() {
-  while (!ended_ && held_length_ > 0) {
-    ReleaseHeldAsText();
-    Drain();
-  }
+  if (!ended_ && state_ != State::kGround) ReleaseHeldAsText();
   if (row_written_) NextRow();
 }
 
-void Interpreter::Take(unsigned char byte) {
-  pending_[0] = byte;
-  pending_length_ = 1;
-  Drain();
-}
-
-void Interpreter::Drain() {
-  while (pending_length_ > 0 && !ended_) {
-    const unsigned char byte = pending_[0];
-    --pending_length_;
-    std::memmove(pending_, pending_ + 1, pending_length_);
-    Step(byte);
-  }
-}
-
-void Interpreter::Step(unsigned char byte) {
-  if (byte == kEndOfFile) {
-    if (held_length_ == 0) {
+void Interpreter::Ground(unsigned char byte) {
+  switch (kClasses[byte]) {
+    case kGlyphByte:
+      Glyph(byte);
+      break;
+    case kAtByte:
+      held_[0] = byte;
+      held_length_ = 1;
+      state_ = State::kAt;
+      break;
+    case kCarriageReturn:
+      column_ = 1;
+      break;
+    case kLineFeed:
+      // A line feed ends the line, with or without a CR before it; a wrap still pending after
+      // a glyph in column 80 is spent by it, as by CR LF.
+      NextRow();
+      column_ = 1;
+      break;
+    default:
       ended_ = true;
-      return;
-    }
-    // What was held is text after all; it is read again, then the end.
-    PutBack(&byte, 1);
+      break;
+  }
+}
+
+// One step of the code recogniser. A byte that cannot continue the code makes what was held
+// text; that byte is then read afresh, since it may begin a code of its own or end the file.
+void Interpreter::Recognise(unsigned char byte) {
+  const State next = Advance(byte);
+  if (next == State::kGround) {
     ReleaseHeldAsText();
-    return;
-  }
-  if (held_length_ == 0) {
-    if (byte == '@') {
-      held_[held_length_++] = byte;
-    } else {
-      Byte(byte);
-    }
-    return;
-  }
-  held_[held_length_++] = byte;
-  switch (Classify()) {
-    case Match::kCode:
-      Act();
-      held_length_ = 0;
-      break;
-    case Match::kPrefix:
-      break;
-    case Match::kText:
-      ReleaseHeldAsText();
-      break;
-  }
-}
-
-// The '@' that began what turned out not to be a code is text; the bytes after it are read
-// again, since another code may start among them.
-void Interpreter::ReleaseHeldAsText() {
-  const unsigned char first = held_[0];
-  PutBack(held_ + 1, held_length_ - 1);
-  held_length_ = 0;
-  Byte(first);
-}
-
-void Interpreter::PutBack(const unsigned char* bytes, std::size_t size) {
-  std::memmove(pending_ + size, pending_, pending_length_);
-  std::memcpy(pending_, bytes, size);
-  pending_length_ += size;
-}
-
-Interpreter::Match Interpreter::Classify() const {
-  const std::string_view held(reinterpret_cast<const char*>(held_), held_length_);
-  Match best = Match::kText;
-  for (const Match match : {MatchWord(held), MatchColour(held), MatchPos(held)}) {
-    if (match == Match::kCode) return match;
-    if (match == Match::kPrefix) best = match;
-  }
-  return best;
-}
-
-void Interpreter::Act() {
-  const std::string_view held(reinterpret_cast<const char*>(held_), held_length_);
-  if (held[1] == 'X') {
-    background_ = static_cast<unsigned char>(HexValue(held_[2]));
-    foreground_ = static_cast<unsigned char>(HexValue(held_[3]));
-  } else if (held == "@CLS@") {
-    ClearScreen();
-  } else if (held.substr(0, 5) == "@POS:") {
-    long long target = 0;
-    for (std::size_t k = 5; k + 1 < held.size(); ++k) target = target * 10 + (held_[k] - '0');
-    if (target < 1) target = 1;
-    if (target > kScreenColumns) target = kScreenColumns;
-    column_ = static_cast<int>(target);
-  }
-  // @POFF@ and @PON@ switch the board's page pause, which a screen does not have.
-}
-
-void Interpreter::Byte(unsigned char byte) {
-  if (byte == '\r') {
-    column_ = 1;
-  } else if (byte == '\n') {
-    // As on a terminal, a line feed after a glyph in column 80 leaves the cursor in column 80
-    // of the next row rather than wrapping once more.
-    if (column_ > kScreenColumns) column_ = kScreenColumns;
-    NextRow();
+    Ground(byte);
+  } else if (next == State::kDone) {
+    state_ = State::kGround;
+    held_length_ = 0;
   } else {
-    Glyph(byte);
+    held_[held_length_++] = byte;
+    state_ = next;
   }
+}
+
+// The state after `byte`: kDone when it completed a code (which has then taken effect),
+// kGround when it cannot go on.
+Interpreter::State Interpreter::Advance(unsigned char byte) {
+  if (const State next = kLetterSteps[static_cast<int>(state_)][byte]; next != State::kGround) {
+    return next;
+  }
+  switch (state_) {
+    case State::kX:
+      if (kHexValues[byte] == kNotHex) return State::kGround;
+      pending_background_ = static_cast<unsigned char>(kHexValues[byte]);
+      return State::kXHex;
+    case State::kXHex:
+      if (kHexValues[byte] == kNotHex) return State::kGround;
+      background_ = pending_background_;
+      foreground_ = static_cast<unsigned char>(kHexValues[byte]);
+      return State::kDone;
+    case State::kCls:
+      if (byte != '@') return State::kGround;
+      ClearScreen();
+      return State::kDone;
+    case State::kPoff:
+    case State::kPon:
+      // @POFF@ and @PON@ switch the board's page pause, which a screen does not have.
+      return byte == '@' ? State::kDone : State::kGround;
+    case State::kPosColon:
+    case State::kPosDigits:
+      return AdvancePos(byte);
+    default:
+      return State::kGround;
+  }
+}
+
+// @POS: and one to ten digits, then @.
+Interpreter::State Interpreter::AdvancePos(unsigned char byte) {
+  if (IsDigit(byte) && (state_ == State::kPosColon || pos_digits_ < kMaxPosDigits)) {
+    if (state_ == State::kPosColon) {
+      pos_ = 0;
+      pos_digits_ = 0;
+    }
+    pos_ = pos_ * 10 + static_cast<std::uint64_t>(byte - '0');
+    ++pos_digits_;
+    return State::kPosDigits;
+  }
+  if (byte != '@' || state_ != State::kPosDigits) return State::kGround;
+  const std::uint64_t target = pos_ < 1 ? 1 : pos_ > kScreenColumns ? kScreenColumns : pos_;
+  column_ = static_cast<int>(target);
+  return State::kDone;
+}
+
+// What was held turned out not to be a code: the '@' and the letters, digits and ':' after it
+// are glyphs (none of them can begin a code or end a line).
+void Interpreter::ReleaseHeldAsText() {
+  state_ = State::kGround;
+  for (std::size_t k = 0; k < held_length_; ++k) Glyph(held_[k]);
+  held_length_ = 0;
 }
 
 void Interpreter::Glyph(unsigned char byte) {

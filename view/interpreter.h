@@ -5,12 +5,14 @@
 // Only the row under the cursor can still change (@POS moves within the row, @CLS@ clears the
 // screen and starts over at row 1), so that one row is all that is held: a file of any size is
 // drawn in the same memory. Rows already handed on stay; a clear is passed on as Clear().
+//
+// Each byte is looked up once in a table of byte classes; an @-code is recognised by a small
+// state machine, one step per byte, so that nothing is compared as a string.
 #ifndef DIZ10OVA_VIEW_INTERPRETER_H_
 #define DIZ10OVA_VIEW_INTERPRETER_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "view/renderer.h"
 #include "view/screen_row.h"
@@ -31,20 +33,32 @@ class Interpreter {
   // Whether a 0x1A byte has ended the file; later bytes are ignored.
   bool ended() const { return ended_; }
 
- private:
-  enum class Match { kCode, kPrefix, kText };
+  // Where the code recogniser stands: what has been read since an '@'. kGround holds nothing.
+  enum class State : std::uint8_t {
+    kGround,
+    kAt,         // @
+    kX,          // @X
+    kXHex,       // @X and one hexadecimal digit
+    kC,          // @C
+    kCl,         // @CL
+    kCls,        // @CLS
+    kP,          // @P
+    kPo,         // @PO
+    kPof,        // @POF
+    kPoff,       // @POFF
+    kPon,        // @PON
+    kPos,        // @POS
+    kPosColon,   // @POS:
+    kPosDigits,  // @POS: and one to ten digits
+    kDone        // not a place: what Advance returns for a code just completed
+  };
 
-  void Take(unsigned char byte);
-  void Drain();
-  void Step(unsigned char byte);
+ private:
+  void Ground(unsigned char byte);
+  void Recognise(unsigned char byte);
+  State Advance(unsigned char byte);
+  State AdvancePos(unsigned char byte);
   void ReleaseHeldAsText();
-  void PutBack(const unsigned char* bytes, std::size_t size);
-  Match Classify() const;
-  static Match MatchWord(std::string_view held);
-  static Match MatchColour(std::string_view held);
-  static Match MatchPos(std::string_view held);
-  void Act();
-  void Byte(unsigned char byte);
   void Glyph(unsigned char byte);
   void NextRow();
   void ClearScreen();
@@ -52,6 +66,7 @@ class Interpreter {
 
   // Longest code: "@POS:", ten digits, "@".
   static constexpr std::size_t kHeldCapacity = 16;
+  static constexpr int kMaxPosDigits = 10;
 
   Renderer& renderer_;
   ScreenRow row_ = {};
@@ -61,12 +76,12 @@ class Interpreter {
   int column_ = 1;                // 1 to 80, or 81 after a glyph in column 80 until the next one
   unsigned char foreground_ = kLightGrey;
   unsigned char background_ = kBlack;
-  unsigned char held_[kHeldCapacity] = {};  // bytes that may yet be an @-code
+  State state_ = State::kGround;
+  unsigned char held_[kHeldCapacity] = {};  // the bytes of a code being recognised, '@' first
   std::size_t held_length_ = 0;
-  // Bytes to read before the next one of the file: those after the '@' of a held sequence that
-  // turned out to be text. Held and pending bytes together never pass kHeldCapacity + 1.
-  unsigned char pending_[2 * kHeldCapacity] = {};
-  std::size_t pending_length_ = 0;
+  unsigned char pending_background_ = 0;  // @X's first digit
+  std::uint64_t pos_ = 0;                 // @POS's digits so far
+  int pos_digits_ = 0;
   bool ended_ = false;
 };
 

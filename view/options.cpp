@@ -11,9 +11,10 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--plain", ViewOutput::kPlain}, {"--ansi", ViewOutput::kAnsi},
-    {"--html", ViewOutput::kHtml},   {"--png", ViewOutput::kPng},
-    {"--help", ViewOutput::kHelp},   {"--version", ViewOutput::kVersion},
+    {"--plain", ViewOutput::kPlain},     {"--ansi", ViewOutput::kAnsi},
+    {"--html", ViewOutput::kHtml},       {"--png", ViewOutput::kPng},
+    {"--help", ViewOutput::kHelp},       {"-h", ViewOutput::kHelp},
+    {"--version", ViewOutput::kVersion},
 };
 
 }  // namespace
@@ -27,8 +28,9 @@ const char kViewUsage[] =
     "  --plain      the screen's text alone\n"
     "  --ansi       an ANSI-BBS stream in code page 437 (a .ANS file)\n"
     "  --html       one self-contained HTML page\n"
-    "  --png PNG    a picture of the screen, written to the file PNG\n"
-    "  --help       this text\n"
+    "  --png PNG    a picture of the last screen, written to the file PNG\n"
+    "               (or to standard output for -, when that is not a terminal)\n"
+    "  -h, --help   this text\n"
     "  --version    the program's version\n";
 
 namespace {
@@ -62,6 +64,7 @@ const char* ParseViewOptions(int argc, const char* const* argv, ViewOptions* opt
     if (options_end || argument[0] != '-' || argument[1] == '\0') {
       if (file_given) return "only one FILE can be shown at a time";
       file_given = true;
+      options->fileGiven = true;
       options->file = std::strcmp(argument, "-") == 0 ? "" : argument;
       continue;
     }

@@ -9,7 +9,8 @@ enum class ViewOutput { kTerminal, kPlain, kAnsi, kHtml, kPng, kHelp, kVersion }
 struct ViewOptions {
   ViewOutput output = ViewOutput::kTerminal;
   const char* file = "";          // "" for standard input, as "-" is
-  const char* png = nullptr;      // the picture's path with --png
+  bool fileGiven = false;         // FILE, or "-", was on the command line
+  const char* png = nullptr;      // the picture's path with --png; "-" for standard output
   const char* unknown = nullptr;  // the option not understood, for the message
 };
 

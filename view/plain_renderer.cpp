@@ -3,15 +3,19 @@
 namespace diz {
 
 void PlainRenderer::Row(const ScreenRow& row) {
-  int end = kScreenColumns;
-  while (end > 0 && (row[end - 1].glyph == ' ' || row[end - 1].glyph == 0)) --end;
-  for (int k = 0; k < end; ++k) console_.WriteGlyph(row[k].glyph);
-  console_.NewLine();
+  int last = kScreenColumns;
+  while (last > 0 && (row[last - 1].glyph == ' ' || row[last - 1].glyph == 0)) --last;
+  char* end = line_;
+  for (int k = 0; k < last; ++k) end = glyphs_.Put(end, row[k].glyph);
+  *end++ = '\n';
+  out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
 }
 
-const char* PlainRenderer::Finish() {
-  console_.Flush();
-  return nullptr;
+void PlainRenderer::Clear() {
+  char* end = line_;
+  for (int k = 0; k < kScreenColumns; ++k) end = glyphs_.Put(end, kRuleGlyph);
+  *end++ = '\n';
+  out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
 }
 
 }  // namespace diz

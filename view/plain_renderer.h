@@ -1,22 +1,27 @@
 // The screen as plain text: each row's glyphs in the locale's encoding, without colours and
-// without the blanks at its end.
+// without the blanks at its end. A screen cleared by @CLS@ starts below a rule of 80 single
+// horizontal lines.
 #ifndef DIZ10OVA_VIEW_PLAIN_RENDERER_H_
 #define DIZ10OVA_VIEW_PLAIN_RENDERER_H_
 
-#include "platform/console.h"
+#include "view/byte_sink.h"
 #include "view/renderer.h"
+#include "view/terminal_glyphs.h"
 
 namespace diz {
 
 class PlainRenderer final : public Renderer {
  public:
-  explicit PlainRenderer(Console& console) : console_(console) {}
+  PlainRenderer(ByteSink& out, GlyphEncoding encoding) : out_(out), glyphs_(encoding) {}
 
   void Row(const ScreenRow& row) override;
-  const char* Finish() override;
+  void Clear() override;
+  const char* Finish() override { return nullptr; }
 
  private:
-  Console& console_;
+  ByteSink& out_;
+  TerminalGlyphs glyphs_;
+  char line_[kScreenColumns * 4 + 1] = {};  // a row at its longest: 4 bytes a glyph
 };
 
 }  // namespace diz

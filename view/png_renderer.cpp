@@ -4,39 +4,73 @@
 #include <ansilove.h>
 #endif
 
+#include <charconv>
+
 namespace diz {
+
+void PngRenderer::Row(const ScreenRow& row) {
+  // Past the limit the rows are only counted: the screen is refused unless a clear follows.
+  ++rows_;
+  if (rows_ > kMaxRows) {
+    too_tall_ = true;
+    return;
+  }
+  char cells[2 * kScreenColumns];
+  for (std::size_t k = 0; k < row.size(); ++k) {
+    cells[2 * k] = static_cast<char>(row[k].glyph);
+    cells[2 * k + 1] = static_cast<char>(row[k].background << 4 | row[k].foreground);
+  }
+  screen_.append(cells, sizeof cells);
+}
+
+void PngRenderer::Clear() {
+  screen_.clear();
+  rows_ = 0;
+  too_tall_ = false;
+}
 
 #ifdef DIZ10OVA_WITH_ANSILOVE
 
 bool PngRenderer::Available() { return true; }
 
 const char* PngRenderer::Finish() {
-  ansi_.Finish();
-  static char message[256];
+  static char message[160];
+  if (too_tall_) {
+    std::string text = "the screen has more rows than a picture can hold (";
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, kMaxRows).ptr);
+    text += " rows at most)";
+    text.copy(message, sizeof message - 1);
+    message[text.size() < sizeof message ? text.size() : sizeof message - 1] = '\0';
+    return message;
+  }
+  if (screen_.empty()) {
+    // The library draws nothing of nothing: an empty screen is one blank row.
+    Row(ScreenRow{});
+  }
   ansilove_ctx context;
   ansilove_options options;
   if (ansilove_init(&context, &options) != 0) return "libansilove could not start";
-  // The stream is handed over in memory; maplen 0 tells the library it did not map it.
-  std::string stream = stream_.bytes();
-  if (stream.empty()) stream = "\r\n";  // the library refuses nothing at all: one blank row
-  context.buffer = reinterpret_cast<uint8_t*>(stream.data());
-  context.length = stream.size();
+  // The screen is handed over in memory; maplen 0 tells the library it did not map it.
+  context.buffer = reinterpret_cast<uint8_t*>(screen_.data());
+  context.length = screen_.size();
   context.maplen = 0;
   options.icecolors = true;
   options.columns = kScreenColumns;
   options.font = ANSILOVE_FONT_CP437;
   options.bits = 8;
   const char* failure = nullptr;
-  if (ansilove_ansi(&context, &options) != 0) {
+  if (ansilove_binary(&context, &options) != 0) {
     const char* reason = ansilove_error(&context);
-    message[0] = '\0';
     std::string text = std::string("libansilove: ") + (reason != nullptr ? reason : "failed");
     text.copy(message, sizeof message - 1);
-    message[text.size() < sizeof message - 1 ? text.size() : sizeof message - 1] = '\0';
+    message[text.size() < sizeof message ? text.size() : sizeof message - 1] = '\0';
     failure = message;
+  } else if (context.png.buffer == nullptr || context.png.length <= 0) {
+    failure = "libansilove returned no picture";
   } else {
-    png_.assign(reinterpret_cast<const char*>(context.png.buffer),
-                static_cast<std::size_t>(context.png.length));
+    out_.Write(std::string_view(reinterpret_cast<const char*>(context.png.buffer),
+                                static_cast<std::size_t>(context.png.length)));
   }
   context.buffer = nullptr;
   ansilove_clean(&context);
@@ -48,7 +82,8 @@ const char* PngRenderer::Finish() {
 bool PngRenderer::Available() { return false; }
 
 const char* PngRenderer::Finish() {
-  return "this diz10ova-view was built without libansilove and cannot draw pictures";
+  return "this diz10ova-view was built without libansilove, which Debian's libansilove-dev "
+         "brings";
 }
 
 #endif

@@ -1,14 +1,19 @@
-// The screen as a PNG picture, drawn by the libansilove library from the ANSI-BBS stream of
-// AnsiRenderer with the PC's code page 437 font and iCE colours (bright backgrounds). The
-// picture needs the whole stream, so this output, unlike the others, holds it in memory.
+// The screen as a PNG picture, drawn by the libansilove library with the PC's code page 437
+// font and iCE colours (bright backgrounds) from a binary screen: a glyph and an attribute byte
+// (background times 16 plus foreground) for each of the 80 cells of a row, so that every glyph,
+// control bytes' included, is drawn as on the terminal.
 //
-// Built without libansilove, Finish says so and there is no picture.
+// The picture is of the last screen: a clear forgets the rows before it, so memory stays that of
+// one screen however long the file. A screen taller than libpng takes is refused. The PNG goes
+// to the sink in one piece once it is whole; nothing is written on a failure.
+//
+// Built without libansilove, Available() is false and Finish says so.
 #ifndef DIZ10OVA_VIEW_PNG_RENDERER_H_
 #define DIZ10OVA_VIEW_PNG_RENDERER_H_
 
+#include <cstddef>
 #include <string>
 
-#include "view/ansi_renderer.h"
 #include "view/byte_sink.h"
 #include "view/renderer.h"
 
@@ -16,22 +21,23 @@ namespace diz {
 
 class PngRenderer final : public Renderer {
  public:
-  PngRenderer() : ansi_(stream_) {}
+  // libpng draws at most 1,000,000 pixel rows, and a cell of the font is 16 high.
+  static constexpr std::size_t kMaxRows = 1000000 / 16;
+
+  explicit PngRenderer(ByteSink& out) : out_(out) {}
 
   // Whether this build can draw pictures at all.
   static bool Available();
 
-  void Row(const ScreenRow& row) override { ansi_.Row(row); }
-  void Clear() override { ansi_.Clear(); }
+  void Row(const ScreenRow& row) override;
+  void Clear() override;
   const char* Finish() override;
 
-  // The PNG file's bytes, once Finish has succeeded.
-  const std::string& png() const { return png_; }
-
  private:
-  MemorySink stream_;
-  AnsiRenderer ansi_;
-  std::string png_;
+  ByteSink& out_;
+  std::string screen_;  // the binary screen since the last clear, two bytes a cell
+  std::size_t rows_ = 0;
+  bool too_tall_ = false;
 };
 
 }  // namespace diz

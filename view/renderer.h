@@ -14,7 +14,7 @@ class Renderer {
   // The next row of the screen, top to bottom.
   virtual void Row(const ScreenRow& row) = 0;
   // The display file cleared the screen after the rows already given; the next row is row 1
-  // of a new screen. Formats without screens of their own show it below the last.
+  // of a new screen. Each output shows the break its own way (a rule, a clear, a new picture).
   virtual void Clear() {}
   // The file has ended; returns nullptr, or what went wrong with finishing the output.
   virtual const char* Finish() = 0;

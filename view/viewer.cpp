@@ -17,16 +17,13 @@
 #include "view/png_renderer.h"
 #include "view/terminal_renderer.h"
 
-#ifndef DIZ10OVA_VERSION
-#define DIZ10OVA_VERSION "unknown"
-#endif
-
 namespace diz {
 namespace {
 
 constexpr char kProgram[] = "diz10ova-view";
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
 void WriteError(Env& env, std::string_view text) {
   (void)env.Write(env.StandardStream(Stream::kError), text.data(), text.size());
@@ -44,12 +41,19 @@ int Fail(Env& env, const char* name, int number) {
   }
   message += '\n';
   WriteError(env, message);
-  return kFailed;
+  return kExitFailure;
 }
 
 int FailWith(Env& env, const char* name, const char* reason) {
   WriteError(env, std::string(kProgram) + ": " + name + ": " + reason + "\n");
-  return kFailed;
+  return kExitFailure;
+}
+
+// A failed write of the output. A reader that went away (`diz10ova-view FILE | head`) has
+// all it wanted: the viewer ends quietly, with success, as a filter does.
+int FailOutput(Env& env, const char* output_name, int number) {
+  if (env.LastFailureWasClosedPipe()) return kExitSuccess;
+  return Fail(env, output_name, number);
 }
 
 // The last part of a path, for the HTML page's title.
@@ -61,16 +65,12 @@ const char* BaseName(const char* path) {
   return base;
 }
 
-}  // namespace
-
-namespace {
-
-// Draws everything read from `input` (named `name`) through `renderer`, whose output
-// `output_name` names; returns the exit code.
+// Draws everything read from `input` (named `name`) through `renderer` into `out`, whose
+// output `output_name` names; returns the exit code.
 int Show(Env& env, Handle input, const char* name, const char* output_name, Renderer& renderer,
-         StandardOutputSink& out, const Console& console) {
+         HandleSink& out) {
   Interpreter interpreter(renderer);
-  static unsigned char buffer[65536];
+  static unsigned char buffer[131072];
   while (!interpreter.ended()) {
     std::size_t count = 0;
     if (const int error = env.Read(input, buffer, sizeof buffer, &count); error != 0) {
@@ -78,41 +78,27 @@ int Show(Env& env, Handle input, const char* name, const char* output_name, Rend
     }
     if (count == 0) break;
     interpreter.Feed(buffer, count);
-    if (out.failed() || console.failed()) return Fail(env, "standard output", 0);
+    if (out.error() != 0) return FailOutput(env, output_name, out.error());
   }
   interpreter.Finish();
   if (const char* problem = renderer.Finish()) return FailWith(env, output_name, problem);
-  out.Flush();
-  if (out.failed() || console.failed()) return Fail(env, "standard output", 0);
-  return 0;
-}
-
-int WritePicture(Env& env, const char* path, const std::string& png) {
-  Handle file;
-  if (const int error = env.CreateForWriting(path, &file); error != 0) {
-    return Fail(env, path, error);
-  }
-  if (const int error = env.Write(file, png.data(), png.size()); error != 0) {
-    (void)env.Close(file);
-    return Fail(env, path, error);
-  }
-  if (const int error = env.Close(file); error != 0) return Fail(env, path, error);
-  return 0;
+  if (out.Close() != 0) return FailOutput(env, output_name, out.error());
+  return kExitSuccess;
 }
 
 std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, const char* title,
-                                       Console& console, StandardOutputSink& out) {
+                                       ByteSink& out) {
   switch (options.output) {
     case ViewOutput::kTerminal:
-      return std::make_unique<TerminalRenderer>(console);
+      return std::make_unique<TerminalRenderer>(out, LocaleGlyphEncoding());
     case ViewOutput::kPlain:
-      return std::make_unique<PlainRenderer>(console);
+      return std::make_unique<PlainRenderer>(out, LocaleGlyphEncoding());
     case ViewOutput::kAnsi:
       return std::make_unique<AnsiRenderer>(out);
     case ViewOutput::kHtml:
       return std::make_unique<HtmlRenderer>(out, title);
     case ViewOutput::kPng:
-      return std::make_unique<PngRenderer>();
+      return std::make_unique<PngRenderer>(out);
     case ViewOutput::kHelp:
     case ViewOutput::kVersion:
       break;
@@ -121,18 +107,21 @@ std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, const char* t
 }
 
 int Usage(Env& env, const char* problem, const ViewOptions& options) {
-  std::string message = std::string(kProgram) + ": " + problem;
-  if (options.unknown != nullptr) message += std::string(" '") + options.unknown + "'";
-  message += "\n";
+  std::string message;
+  if (problem != nullptr) {
+    message = std::string(kProgram) + ": " + problem;
+    if (options.unknown != nullptr) message += std::string(" '") + options.unknown + "'";
+    message += "\n";
+  }
   message += kViewUsage;
   WriteError(env, message);
-  return kUsage;
+  return kExitUsage;
 }
 
-int Print(Env& env, StandardOutputSink& out, const std::string& text) {
+int Print(Env& env, const std::string& text) {
+  HandleSink out(env, env.StandardStream(Stream::kOutput));
   out.Write(text);
-  out.Flush();
-  return out.failed() ? Fail(env, "standard output", 0) : 0;
+  return out.Close() != 0 ? FailOutput(env, "standard output", out.error()) : kExitSuccess;
 }
 
 }  // namespace
@@ -142,46 +131,56 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
   if (const char* problem = ParseViewOptions(argc, argv, &options)) {
     return Usage(env, problem, options);
   }
-  StandardOutputSink out(env);
-  if (options.output == ViewOutput::kHelp) return Print(env, out, kViewUsage);
+  if (options.output == ViewOutput::kHelp) return Print(env, kViewUsage);
   if (options.output == ViewOutput::kVersion) {
-    return Print(env, out, std::string(kProgram) + " " + DIZ10OVA_VERSION + "\n");
+    return Print(env, std::string(kProgram) + " " + DIZ10OVA_VERSION + "\n");
   }
+  const Handle standard_output = env.StandardStream(Stream::kOutput);
   const bool picture = options.output == ViewOutput::kPng;
   if (picture && !PngRenderer::Available()) {
-    return FailWith(env, "--png", "this diz10ova-view was built without libansilove");
+    return FailWith(env, "--png",
+                    "this diz10ova-view was built without libansilove (Debian's "
+                    "libansilove-dev)");
+  }
+  const bool picture_file = picture && std::strcmp(options.png, "-") != 0;
+  if (picture && !picture_file && env.IsTerminal(standard_output)) {
+    return FailWith(env, "standard output",
+                    "is a terminal; --png - writes a picture to a file "
+                    "or a pipe only");
   }
 
   const bool from_input = options.file[0] == '\0';
   const char* name = from_input ? "standard input" : options.file;
   Handle input = env.StandardStream(Stream::kInput);
+  // Nothing to show and someone at the keyboard: the run would wait for typing unasked.
+  if (!options.fileGiven && env.IsTerminal(input)) return Usage(env, nullptr, options);
   if (!from_input) {
     if (const int error = env.OpenForReading(options.file, &input); error != 0) {
       return Fail(env, name, error);
     }
   }
   // Output appended to the very file being read would be read again, without end.
-  if (!picture && IsSameFile(input, env.StandardStream(Stream::kOutput))) {
+  if (!picture_file && IsSameFile(input, standard_output)) {
     return FailWith(env, name, "is also standard output; it is never written into");
   }
-  if (picture && IsSameFile(input, options.png)) {
+  if (picture_file && IsSameFile(input, options.png)) {
     return FailWith(env, options.png, "is the file being shown; it is never written into");
   }
 
-  Console console;
-  if (options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) {
+  if ((options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) &&
+      env.IsTerminal(standard_output)) {
+    // Nothing is written through it: taking the console lets the system make it ready for
+    // colour sequences (a Windows console turns on their processing).
+    Console console;
     console.AttachOutput(env);
   }
+  HandleSink out = picture_file ? HandleSink(env, options.png) : HandleSink(env, standard_output);
   const std::unique_ptr<Renderer> renderer =
-      MakeRenderer(options, from_input ? name : BaseName(name), console, out);
-  if (const int code = Show(env, input, name, picture ? options.png : "standard output", *renderer,
-                            out, console);
-      code != 0) {
-    return code;
-  }
+      MakeRenderer(options, from_input ? name : BaseName(name), out);
+  const int code =
+      Show(env, input, name, picture_file ? options.png : "standard output", *renderer, out);
   if (!from_input) (void)env.Close(input);
-  if (picture) return WritePicture(env, options.png, static_cast<PngRenderer&>(*renderer).png());
-  return 0;
+  return code;
 }
 
 }  // namespace diz

@@ -1,0 +1,110 @@
+// The viewer run in this process over a FakeEnv, and its renderers on their own: the failure
+// messages carry the error number of the call that failed (the fake has no words for it), and each output writes the glyphs
+// a terminal of its kind can take.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_env.h"
+#include "view/ansi_renderer.h"
+#include "view/byte_sink.h"
+#include "view/interpreter.h"
+#include "view/plain_renderer.h"
+#include "view/png_renderer.h"
+#include "view/terminal_renderer.h"
+#include "view/viewer.h"
+
+namespace diz {
+namespace {
+
+int ViewInMemory(FakeEnv& env, std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "diz10ova-view");
+  return RunViewer(env, static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(ViewerRun, AFailedWriteIsNamedWithItsErrorNumber) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* operation;
+    const char* path;
+    const char* message;
+  };
+  const bool pictures = PngRenderer::Available();
+  const Case cases[] = {
+      {{"--png", "p.png", "SHOW.BBS"}, "write", "p.png", "diz10ova-view: p.png: error 101\n"},
+      {{"--png", "p.png", "SHOW.BBS"}, "create", "p.png", "diz10ova-view: p.png: error 5\n"},
+      {{"--png", "p.png", "SHOW.BBS"}, "close", "p.png", "diz10ova-view: p.png: error 101\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments[0]) + " " + c.operation);
+    if (std::string(c.arguments[0]) == "--png" && !pictures) continue;
+    FakeEnv env;
+    env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+    env.FailOn(c.operation, c.path, std::string(c.operation) == "create" ? 5 : 101);
+    EXPECT_EQ(ViewInMemory(env, c.arguments), 1);
+    EXPECT_EQ(env.standardError, c.message);
+  }
+}
+
+TEST(ViewerRun, APictureFileHoldsTheWholePngOrNothing) {
+  if (!PngRenderer::Available()) GTEST_SKIP() << "this viewer was built without libansilove";
+  FakeEnv env;
+  env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+  ASSERT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 0) << env.standardError;
+  ASSERT_GT(env.files["p.png"].size(), 8u);
+  EXPECT_EQ(env.files["p.png"].substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(env.files["p.png"].substr(env.files["p.png"].size() - 8, 4), "IEND");
+  FakeEnv failed;
+  failed.files["SHOW.BBS"] = "hello";
+  failed.FailOn("read", "SHOW.BBS", 5);
+  EXPECT_EQ(ViewInMemory(failed, {"--png", "p.png", "SHOW.BBS"}), 1);
+  EXPECT_EQ(failed.files.count("p.png"), 0u) << "no picture file after a failed read";
+}
+
+// What each output writes for a few telling glyphs: a control byte, NUL, 0x9B (a one-byte
+// control sequence introducer on 8-bit terminals, the glyph ¢ in code page 437) and a box line.
+TEST(ViewerRenderers, WriteTheGlyphsTheirTerminalsCanTake) {
+  const std::string glyphs("\x01\x00\x9b\xc4", 4);
+  struct Case {
+    const char* name;
+    std::string expected;  // the row's glyph bytes, colours left out
+  };
+  const Case cases[] = {
+      {"terminal, code page 437", std::string("? ?\xc4", 4)},
+      {"terminal, UTF-8", "\xe2\x98\xba \xc2\xa2\xe2\x94\x80"},
+      {"plain, code page 437", std::string("? ?\xc4", 4)},
+      {"--ansi", std::string("? \x9b\xc4", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const GlyphEncoding encoding =
+        name.find("UTF-8") != std::string::npos ? GlyphEncoding::kUtf8 : GlyphEncoding::kCp437;
+    MemorySink out;
+    TerminalRenderer terminal(out, encoding);
+    PlainRenderer plain(out, encoding);
+    AnsiRenderer ansi(out);
+    Renderer& renderer = name.rfind("terminal", 0) == 0 ? static_cast<Renderer&>(terminal)
+                         : name.rfind("plain", 0) == 0  ? static_cast<Renderer&>(plain)
+                                                        : static_cast<Renderer&>(ansi);
+    Interpreter interpreter(renderer);
+    interpreter.Feed(reinterpret_cast<const unsigned char*>(glyphs.data()), glyphs.size());
+    interpreter.Finish();
+    renderer.Finish();
+    std::string text;
+    const std::string& bytes = out.bytes();
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+      if (bytes[k] == '\x1b') {
+        k = bytes.find('m', k);
+        continue;
+      }
+      if (bytes[k] != '\r' && bytes[k] != '\n') text += bytes[k];
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    EXPECT_EQ(text, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace diz

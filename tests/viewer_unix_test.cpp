@@ -1,0 +1,134 @@
+// The viewer as a Unix filter: quiet when its reader goes away, a picture on standard output
+// but never onto a terminal, and the usage, not a silent wait, when it is started at a terminal
+// with nothing to show. The terminals are pseudo-terminals of the test's own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+#include "viewer_runner.h"
+
+namespace diz {
+namespace {
+
+struct Ended {
+  int status = -1;  // the exit status, or -1 when the viewer did not exit by itself
+  std::string standardError;
+};
+
+// Starts the viewer with the given standard input and output descriptors, collects its
+// standard error and waits for it.
+Ended Start(int input, int output, const std::vector<std::string>& arguments) {
+  int errors[2];
+  Ended ended;
+  if (pipe(errors) != 0) return ended;
+  const std::string viewer = ViewerUnderTest();
+  std::vector<char*> argv = {const_cast<char*>(viewer.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    close(errors[0]);
+    (void)std::signal(SIGPIPE, SIG_DFL);
+    execv(viewer.c_str(), argv.data());
+    _exit(127);
+  }
+  close(errors[1]);
+  char chunk[4096];
+  for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;) {
+    ended.standardError.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(errors[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) ended.status = WEXITSTATUS(status);
+  return ended;
+}
+
+class ViewerUnix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (ToolIsLaunched()) GTEST_SKIP() << "runs the native viewer only";
+  }
+};
+
+// `diz10ova-view FILE | head -1`: the reader leaves after the first row, the viewer ends at
+// its next write with status 0 and no message, in every output.
+TEST_F(ViewerUnix, EndsQuietlyWhenTheReaderGoesAway) {
+  ToolSandbox sandbox;
+  std::string rows;
+  while (rows.size() < 4 << 20) rows += "@X1Fa row of the file@X07, longer than the pipe\r\n";
+  sandbox.WriteFile("LONG.BBS", rows);
+  for (const char* option : {"--plain", "--ansi", "--html", "--terminal"}) {
+    SCOPED_TRACE(option);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    close(output[0]);  // nobody reads
+    const int input = open("/dev/null", O_RDONLY);
+    std::vector<std::string> arguments;
+    if (std::string(option) != "--terminal") arguments.push_back(option);
+    arguments.push_back(sandbox.PathOf("LONG.BBS"));
+    const Ended ended = Start(input, output[1], arguments);
+    close(output[1]);
+    close(input);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.standardError, "");
+  }
+}
+
+TEST_F(ViewerUnix, StartedAtATerminalWithNothingToShowGivesTheUsage) {
+  int terminal = -1;
+  int pane = -1;
+  ASSERT_EQ(openpty(&pane, &terminal, nullptr, nullptr, nullptr), 0);
+  const int output = open("/dev/null", O_WRONLY);
+  const Ended ended = Start(terminal, output, {"--plain"});
+  EXPECT_EQ(ended.status, 2);
+  EXPECT_EQ(ended.standardError.rfind("Usage: diz10ova-view", 0), 0u) << ended.standardError;
+  // "-" asks for standard input by name: the terminal is read, here up to a typed end of file.
+  ASSERT_EQ(write(pane, "\x04", 1), 1);
+  const Ended asked = Start(terminal, output, {"--plain", "-"});
+  EXPECT_NE(asked.status, 2);
+  close(output);
+  close(terminal);
+  close(pane);
+}
+
+TEST_F(ViewerUnix, PngDashWritesThePictureToStandardOutputButNotToATerminal) {
+  ToolSandbox sandbox;
+  const std::string file = ViewData("colours.BBS");
+  const ToolResult to_file =
+      RunViewerProgram(sandbox, {"--png", sandbox.PathOf("colours.png"), file});
+  if (to_file.standardError.find("without libansilove") != std::string::npos) {
+    GTEST_SKIP() << "this viewer was built without libansilove";
+  }
+  ASSERT_EQ(to_file.exitCode, 0) << to_file.standardError;
+  const ToolResult piped = RunViewerProgram(sandbox, {"--png", "-", file});
+  EXPECT_EQ(piped.exitCode, 0) << piped.standardError;
+  EXPECT_EQ(piped.standardOutput, sandbox.ReadFile("colours.png"));
+  EXPECT_EQ(piped.standardOutput.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_FALSE(sandbox.Exists("-"));
+
+  int terminal = -1;
+  int pane = -1;
+  ASSERT_EQ(openpty(&pane, &terminal, nullptr, nullptr, nullptr), 0);
+  const int input = open(file.c_str(), O_RDONLY);
+  const Ended refused = Start(input, terminal, {"--png", "-"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.standardError,
+            "diz10ova-view: standard output: is a terminal; --png - writes a picture to a file "
+            "or a pipe only\n");
+  close(input);
+  close(terminal);
+  close(pane);
+}
+
+}  // namespace
+}  // namespace diz
