@@ -62,12 +62,13 @@ struct FailureCase {
 TEST(Run, EndsAtTheFirstFailedOpenWithTheNumberAndTheFile) {
   const std::string log = Record("Sam", "950") + "\r\n";
   const FailureCase cases[] = {
+      // The configuration is looked for in one folder, which the message names.
       {"missing configuration file",
        [&](const ToolSandbox& box) { box.WriteFile("XFER.LOG", log); }, 2,
-       "Runtime error 002 at open \"diz10ova.CNF\".\r\n"},
+       "Runtime error 002 at open \"diz10ova.CNF\" in \"{dir}\".\r\n"},
       {"directory as configuration file",
        [](const ToolSandbox& box) { box.MakeDirectory("diz10ova.CNF"); }, 5,
-       "Runtime error 005 at open \"diz10ova.CNF\".\r\n"},
+       "Runtime error 005 at open \"diz10ova.CNF\" in \"{dir}\".\r\n"},
       {"missing log", [](const ToolSandbox& box) { box.WriteConfig("XFER.LOG", "TOP.BBS"); }, 2,
        "Runtime error 002 at open \"XFER.LOG\".\r\n"},
       {"log path through a regular file",
@@ -96,8 +97,12 @@ TEST(Run, EndsAtTheFirstFailedOpenWithTheNumberAndTheFile) {
     ToolSandbox box;
     c.arrange(box);
     const ToolResult result = box.Run();
+    std::string message = c.message;
+    if (const auto at = message.find("{dir}"); at != std::string::npos) {
+      message.replace(at, 5, box.DirAsToolSees());
+    }
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
-    EXPECT_EQ(result.standardOutput, c.message) << c.name;
+    EXPECT_EQ(result.standardOutput, message) << c.name;
     EXPECT_FALSE(box.Exists("TOP.BBS")) << c.name;
   }
 }
@@ -295,7 +300,7 @@ TEST(Run, IgnoresItsArguments) {
   box.WriteFile("OTHER.CNF", "MISSING.LOG\r\nOTHER.BBS\r\n");
   ASSERT_EQ(box.Run().exitCode, 0);
   const std::string bulletin = box.ReadFile("TOP.BBS");
-  for (const auto& arguments : {std::vector<std::string>{"-h"}, std::vector<std::string>{"/?"},
+  for (const auto& arguments : {std::vector<std::string>{"-v"}, std::vector<std::string>{"/h"},
                                 std::vector<std::string>{"OTHER.CNF", "--help", "--version"},
                                 std::vector<std::string>{"OTHER.CNF", "MISSING.LOG", "-v"}}) {
     ToolOptions options;
@@ -318,7 +323,9 @@ TEST(Run, AnswersHelpAndVersionWithoutTouchingAFile) {
     std::string start;
   };
   const Case cases[] = {
-      {"--help", "Usage: diz10ova [--help | --version]\n"},
+      {"--help", "Usage: diz10ova [--help | -h | /? | --version]\n"},
+      {"-h", "Usage: diz10ova [--help | -h | /? | --version]\n"},
+      {"/?", "Usage: diz10ova [--help | -h | /? | --version]\n"},
       {"--version", std::string("diz10ova ") + DIZ10OVA_VERSION + "\n"},
   };
   for (const Case& c : cases) {

@@ -47,6 +47,15 @@ std::string ToolSandbox::ReadFile(const std::string& name) const {
   return bytes.str();
 }
 
+std::string ToolSandbox::DirAsToolSees() const {
+  std::string dir = std::filesystem::canonical(dir_).string();
+  if (!ToolIsWindows()) return dir;
+  for (char& c : dir) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + dir;
+}
+
 bool ToolSandbox::Exists(const std::string& name) const {
   return std::filesystem::exists(PathOf(name));
 }

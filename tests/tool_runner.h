@@ -60,6 +60,9 @@ class ToolSandbox {
 
   const std::string& dir() const { return dir_; }
   std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  // The folder as the tool names it: its real path, under Wine on the drive Z: that Wine
+  // gives the root.
+  std::string DirAsToolSees() const;
   void WriteFile(const std::string& name, const std::string& bytes) const;
   std::string ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
