@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
@@ -19,8 +20,10 @@ namespace {
 void BeforeReading(Env& env, const Config& config, Handle log) {
   CheckBulletinIsNotLog(env, config.bulletinPath, log);
   if (config.logPath[0] == '\0' && env.IsTerminal(log)) {
-    WriteNotice(env, "reading the transfer log from the terminal; end it with ", nullptr,
-                env.EndOfInputKeys());
+    char how[64] = "; end it with ";
+    std::strncat(how, env.EndOfInputKeys(), sizeof how - std::strlen(how) - 2);
+    std::strcat(how, ".");
+    WriteNotice(env, "reading the transfer log from the terminal", nullptr, how);
   }
 }
 
@@ -38,7 +41,7 @@ void BeforeBulletin(Env& env, const RunState& state, std::int64_t records_read) 
                 path[0] == '\0' ? "warning: the transfer log on standard input"
                                 : "warning: the transfer log ",
                 path[0] == '\0' ? nullptr : path,
-                " had lines but not one transfer with a speed; the bulletin's table is empty.");
+                " has lines but no transfer with a speed; the bulletin's table is empty.");
   }
 }
 

@@ -92,8 +92,8 @@ void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log) {
   FileIdentity log_file;
   if (!env.IdentifyFile(log, &log_file)) return;
   FileIdentity output;
-  const bool output_is_log =
-      env.IdentifyFile(env.StandardStream(Stream::kOutput), &output) && output == log_file;
+  const bool output_is_log = env.IdentifyFile(env.StandardStream(Stream::kOutput), &output) &&
+                             IsSameIdentity(output, log_file);
   // A message on standard output would be written into the log too.
   const Stream message = output_is_log ? Stream::kError : Stream::kOutput;
   if (bulletin_path[0] == '\0') {
@@ -104,7 +104,7 @@ void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log) {
     return;
   }
   FileIdentity bulletin;
-  if (env.IdentifyFile(bulletin_path, &bulletin) && bulletin == log_file) {
+  if (env.IdentifyFile(bulletin_path, &bulletin) && IsSameIdentity(bulletin, log_file)) {
     RuntimeError(env, kAccessDenied, "create", FileLabel::Path(bulletin_path).With(kSameAsLog),
                  message);
   }

@@ -20,11 +20,15 @@ enum class Stream { kInput, kOutput, kError };
 // volume serial number and the file index on Windows. Two names for one file (a hard link, a
 // symbolic link, standard output redirected to it) have the same identity.
 struct FileIdentity {
-  std::uint64_t volume = 0;
+  std::uint64_t volume = 0;  // 0 where the system cannot name it (Wine's standard streams)
   std::uint64_t index = 0;
-
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// Whether two identities are one file. A volume that could not be named matches any: the index
+// alone then decides, and a false match only refuses a bulletin.
+inline bool IsSameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  return a.index == b.index && (a.volume == b.volume || a.volume == 0 || b.volume == 0);
+}
 
 class Env {
  public:

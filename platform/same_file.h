@@ -17,13 +17,13 @@ bool IdentifySystemFile(const char* path, FileIdentity* identity);
 inline bool IsSameFile(Handle open_file, Handle other) {
   FileIdentity a;
   FileIdentity b;
-  return IdentifySystemFile(open_file, &a) && IdentifySystemFile(other, &b) && a == b;
+  return IdentifySystemFile(open_file, &a) && IdentifySystemFile(other, &b) && IsSameIdentity(a, b);
 }
 // The same for a path, which need not exist.
 inline bool IsSameFile(Handle open_file, const char* path) {
   FileIdentity a;
   FileIdentity b;
-  return IdentifySystemFile(open_file, &a) && IdentifySystemFile(path, &b) && a == b;
+  return IdentifySystemFile(open_file, &a) && IdentifySystemFile(path, &b) && IsSameIdentity(a, b);
 }
 
 }  // namespace diz

@@ -6,13 +6,26 @@ namespace diz {
 
 bool IdentifySystemFile(Handle handle, FileIdentity* identity) {
   const auto file = reinterpret_cast<HANDLE>(handle);
+  if (GetFileType(file) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &info) == 0 ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (GetFileInformationByHandle(file, &info) != 0) {
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+  }
+  // Wine answers the call above for no standard stream it was handed by the system it runs on;
+  // it does give the file's own number, without the volume's.
+  FILE_STANDARD_INFO standard;
+  FILE_ID_INFO id;
+  if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) == 0 ||
+      standard.Directory || GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id) == 0) {
     return false;
   }
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  std::uint64_t index = 0;
+  for (int k = 7; k >= 0; --k) index = (index << 8) | id.FileId.Identifier[k];
+  identity->volume = id.VolumeSerialNumber;
+  identity->index = index;
   return true;
 }
 
