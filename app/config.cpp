@@ -69,8 +69,9 @@ void LoadConfig(Env& env, Config& config) {
     // another folder is the usual reason it is not found.
     char folder[4096];
     const FileLabel label = FileLabel::Path(kConfigFileName);
-    RuntimeError(env, error, "open",
-                 env.CurrentDirectory(folder, sizeof folder) ? label.With(" in", folder) : label);
+    RuntimeError(
+        env, error, "open",
+        env.CurrentDirectory(folder, sizeof folder) ? WithRemark(label, " in", folder) : label);
   }
   file.Attach(handle, FileLabel::Path(kConfigFileName));
   ReadConfig(file, config);

@@ -1,8 +1,9 @@
 #include "app/run.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <initializer_list>
 
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
@@ -20,9 +21,12 @@ namespace {
 void BeforeReading(Env& env, const Config& config, Handle log) {
   CheckBulletinIsNotLog(env, config.bulletinPath, log);
   if (config.logPath[0] == '\0' && env.IsTerminal(log)) {
-    char how[64] = "; end it with ";
-    std::strncat(how, env.EndOfInputKeys(), sizeof how - std::strlen(how) - 2);
-    std::strcat(how, ".");
+    char how[64];
+    std::size_t length = 0;
+    for (const char* part : {"; end it with ", env.EndOfInputKeys(), "."}) {
+      for (const char* c = part; *c != '\0' && length + 1 < sizeof how; ++c) how[length++] = *c;
+    }
+    how[length] = '\0';
     WriteNotice(env, "reading the transfer log from the terminal", nullptr, how);
   }
 }
@@ -51,6 +55,8 @@ void Run(Env& env, RunState& state) {
   LoadConfig(env, state.config);
 
   TransferLog log(env, state.logBuffer, sizeof state.logBuffer);
+  // Said before the log is opened: a cut path most often names no file, and the message of
+  // that failure then follows the warning.
   WarnIfPathCut(env, state.config, 1);
   log.Open(state.config.logPath);
   BeforeReading(env, state.config, log.file().handle());

@@ -99,14 +99,14 @@ void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log) {
   if (bulletin_path[0] == '\0') {
     if (output_is_log) {
       RuntimeError(env, kAccessDenied, "create",
-                   FileLabel::Named("standard output").With(kSameAsLog), message);
+                   WithRemark(FileLabel::Named("standard output"), kSameAsLog), message);
     }
     return;
   }
   FileIdentity bulletin;
   if (env.IdentifyFile(bulletin_path, &bulletin) && IsSameIdentity(bulletin, log_file)) {
-    RuntimeError(env, kAccessDenied, "create", FileLabel::Path(bulletin_path).With(kSameAsLog),
-                 message);
+    RuntimeError(env, kAccessDenied, "create",
+                 WithRemark(FileLabel::Path(bulletin_path), kSameAsLog), message);
   }
 }
 
@@ -131,7 +131,7 @@ void CheckBulletinMayBeReplaced(Env& env, const char* bulletin_path) {
   }
   if (const int error = env.Close(file); error != 0) RuntimeError(env, error, "close", label);
   if (!LooksLikeBulletin(start, held)) {
-    RuntimeError(env, kAccessDenied, "create", label.With(kNotBulletin));
+    RuntimeError(env, kAccessDenied, "create", WithRemark(label, kNotBulletin));
   }
 }
 

@@ -91,11 +91,11 @@ std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, cons
   // The remark is short text of the program's own and is kept whole; a second path after it
   // needs room for at least its quotes and the cut's mark.
   const std::size_t remark = Length(file.remark) + (file.remarkPath != nullptr ? 6 : 0);
-  bool whole = file.path == nullptr || PutQuotedPath(writer, file.path, remark);
+  const bool whole = file.path == nullptr || PutQuotedPath(writer, file.path, remark);
   if (whole && file.remark != nullptr) {
     writer.Reserve(sizeof kCutEnd - 1);
     writer.Put(file.remark);
-    if (file.remarkPath != nullptr) whole = PutQuotedPath(writer, file.remarkPath, 0);
+    if (file.remarkPath != nullptr) (void)PutQuotedPath(writer, file.remarkPath, 0);
   }
   writer.Reserve(0);
   writer.Put(".\r\n");

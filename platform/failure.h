@@ -17,18 +17,18 @@ struct FileLabel {
   static FileLabel Path(const char* path) { return {nullptr, path}; }
   static FileLabel Named(const char* name) { return {name, nullptr}; }
 
-  FileLabel With(const char* words, const char* words_path = nullptr) const {
-    FileLabel label = *this;
-    label.remark = words;
-    label.remarkPath = words_path;
-    return label;
-  }
-
   const char* name;
   const char* path;
   const char* remark = nullptr;
   const char* remarkPath = nullptr;
 };
+
+// `label` with the remark `words`, and the path after them when given.
+inline FileLabel WithRemark(FileLabel label, const char* words, const char* words_path = nullptr) {
+  label.remark = words;
+  label.remarkPath = words_path;
+  return label;
+}
 
 // Writes the message for a failed `operation` ("open", "read", ...) on `file` to standard output
 // and ends the program with `number`, putting the console back first (see program_exit.h).

@@ -5,7 +5,7 @@
 namespace diz {
 
 bool IdentifySystemFile(Handle handle, FileIdentity* identity) {
-  const auto file = reinterpret_cast<HANDLE>(handle);
+  auto* const file = reinterpret_cast<HANDLE>(handle);
   if (GetFileType(file) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(file, &info) != 0) {

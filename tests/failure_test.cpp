@@ -44,13 +44,13 @@ TEST(FormatRuntimeError, ShowsNumberOperationAndFile) {
        "Runtime error 002 at open \"\\xFF\\xFEX\\x80\".\r\n"},
       // A remark after the file, with a second path of its own.
       {2, "open",
-       FileLabel::Path("diz10ova.CNF")
-           .With(" in",
-                 "/home/b\xE4"
-                 "bs"),
+       WithRemark(FileLabel::Path("diz10ova.CNF"), " in",
+                  "/home/b\xE4"
+                  "bs"),
        "Runtime error 002 at open \"diz10ova.CNF\" in \"/home/b\\xE4"
        "bs\".\r\n"},
-      {5, "create", FileLabel::Named("standard output").With(", the same file as the transfer log"),
+      {5, "create",
+       WithRemark(FileLabel::Named("standard output"), ", the same file as the transfer log"),
        "Runtime error 005 at create standard output, the same file as the transfer log.\r\n"},
   };
   for (const MessageCase& c : cases) {
@@ -75,7 +75,7 @@ TEST(FormatRuntimeError, CutsAFileNameTooLongForTheBufferButKeepsTheEnd) {
   const std::string folder = "/" + std::string(3000, 'f');
   const std::size_t in_folder =
       FormatRuntimeError(out.data(), out.size(), 2, "open",
-                         FileLabel::Path("diz10ova.CNF").With(" in", folder.c_str()));
+                         WithRemark(FileLabel::Path("diz10ova.CNF"), " in", folder.c_str()));
   ASSERT_LE(in_folder, out.size());
   EXPECT_EQ(out.substr(0, 48), "Runtime error 002 at open \"diz10ova.CNF\" in \"/ff");
   EXPECT_EQ(out.substr(in_folder - 8, 8), "f...\".\r\n");
