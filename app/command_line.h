@@ -1,5 +1,5 @@
-// The two arguments the tool answers, --help and --version. Every other argument is ignored:
-// a BBS event may pass arguments of its own.
+// The arguments the tool answers, --help (also -h and /?) and --version. Every other argument
+// is ignored: a BBS event may pass arguments of its own.
 #ifndef DIZ10OVA_APP_COMMAND_LINE_H_
 #define DIZ10OVA_APP_COMMAND_LINE_H_
 
@@ -7,7 +7,7 @@
 
 namespace diz {
 
-// When the first argument is "--help" or "--version", writes the usage or the name and version
+// When the first argument is "--help", "-h", "/?" or "--version", writes the usage or the name and version
 // to standard output and ends the program with 0, before any file is opened. Returns in every
 // other case.
 void AnswerCommandLine(Env& env, int argc, const char* const* argv);

@@ -4,6 +4,7 @@
 
 #include "log/bounded_string.h"
 #include "log/log_format.h"
+#include "platform/failure.h"
 
 namespace diz {
 namespace {
@@ -28,13 +29,15 @@ void ReadLine(InputFile& file, BoundedString& line) {
   }
 }
 
-void TakePath(const BoundedString& line, char (&path)[kPathCapacity + 1]) {
+// Returns whether the line went on past the 79 bytes kept, before any 0x00.
+bool TakePath(const BoundedString& line, char (&path)[kPathCapacity + 1]) {
   std::size_t length = 0;
   while (length < kPathCapacity && length < line.size() && line.data()[length] != '\0') {
     path[length] = line.data()[length];
     ++length;
   }
   path[length] = '\0';
+  return length == kPathCapacity && line.size() > length && line.data()[length] != '\0';
 }
 
 }  // namespace
@@ -50,19 +53,40 @@ void ReadConfig(InputFile& file, Config& config) {
   }
   if (matched < sizeof kByteOrderMark) line.Append(kByteOrderMark, matched);
   ReadLine(file, line);
-  TakePath(line, config.logPath);
+  config.logPathCut = TakePath(line, config.logPath);
   line.Clear();
   ReadLine(file, line);
-  TakePath(line, config.bulletinPath);
+  config.bulletinPathCut = TakePath(line, config.bulletinPath);
 }
 
 void LoadConfig(Env& env, Config& config) {
   // Only two lines are read, so a small buffer does.
   unsigned char buffer[2 * (BoundedString::kCapacity + 2)];
   InputFile file(env, buffer, sizeof buffer);
-  file.Open(kConfigFileName);
+  Handle handle = -1;
+  if (const int error = env.OpenForReading(kConfigFileName, &handle); error != 0) {
+    // The file is looked for in one place only; a tool started from cron or a BBS event in
+    // another folder is the usual reason it is not found.
+    char folder[4096];
+    const FileLabel label = FileLabel::Path(kConfigFileName);
+    RuntimeError(
+        env, error, "open",
+        env.CurrentDirectory(folder, sizeof folder) ? WithRemark(label, " in", folder) : label);
+  }
+  file.Attach(handle, FileLabel::Path(kConfigFileName));
   ReadConfig(file, config);
   file.Close();
+}
+
+void WarnIfPathCut(Env& env, const Config& config, int line) {
+  const bool cut = line == 1 ? config.logPathCut : config.bulletinPathCut;
+  if (!cut) return;
+  WriteNotice(
+      env,
+      line == 1
+          ? "warning: line 1 of diz10ova.CNF is longer than 79 bytes; the log path kept is "
+          : "warning: line 2 of diz10ova.CNF is longer than 79 bytes; the bulletin path kept is ",
+      line == 1 ? config.logPath : config.bulletinPath, ".");
 }
 
 }  // namespace diz

@@ -17,14 +17,23 @@ constexpr std::size_t kPathCapacity = 79;
 struct Config {
   char logPath[kPathCapacity + 1] = {};
   char bulletinPath[kPathCapacity + 1] = {};
+  // Whether the line held more of its path than the 79 bytes kept.
+  bool logPathCut = false;
+  bool bulletinPathCut = false;
 };
 
 // Reads the first two lines of `file`, already open, into the two paths; lines after the
 // second are never read. A UTF-8 byte-order mark (EF BB BF) at the very start is skipped.
 void ReadConfig(InputFile& file, Config& config);
 
-// Opens "diz10ova.CNF", reads it and closes it.
+// Opens "diz10ova.CNF", reads it and closes it. A failed open names the folder it was looked
+// for in.
 void LoadConfig(Env& env, Config& config);
+
+// Warns on standard error when line `line` (1 or 2) held a path longer than 79 bytes, naming
+// the line and the path kept; silent otherwise. The cut is the configuration's rule and the run
+// goes on with the path kept.
+void WarnIfPathCut(Env& env, const Config& config, int line);
 
 }  // namespace diz
 

@@ -1,22 +1,65 @@
 #include "app/run.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
 #include "output/bulletin.h"
 #include "output/progress_screen.h"
+#include "platform/failure.h"
 #include "platform/output_file.h"
 #include "platform/program_exit.h"
 
 namespace diz {
+namespace {
+
+// Before the first byte of the log is read: a log that is the bulletin ends the run here, and a
+// sysop whose log comes from the keyboard (an empty first line, run by hand) is told so.
+void BeforeReading(Env& env, const Config& config, Handle log) {
+  CheckBulletinIsNotLog(env, config.bulletinPath, log);
+  if (config.logPath[0] == '\0' && env.IsTerminal(log)) {
+    char how[64];
+    std::size_t length = 0;
+    for (const char* part : {"; end it with ", env.EndOfInputKeys(), "."}) {
+      for (const char* c = part; *c != '\0' && length + 1 < sizeof how; ++c) how[length++] = *c;
+    }
+    how[length] = '\0';
+    WriteNotice(env, "reading the transfer log from the terminal", nullptr, how);
+  }
+}
+
+// At the bulletin point, before the file is created. Notices go below the progress box, which
+// is put away first.
+void BeforeBulletin(Env& env, const RunState& state, std::int64_t records_read) {
+  const bool cut = state.config.bulletinPathCut;
+  const bool no_speed = records_read > 0 && state.table.rank(1).cps == 0;
+  if (cut || no_speed) RunExitHook();
+  WarnIfPathCut(env, state.config, 2);
+  CheckBulletinMayBeReplaced(env, state.config.bulletinPath);
+  if (no_speed) {
+    const char* path = state.config.logPath;
+    WriteNotice(env,
+                path[0] == '\0' ? "warning: the transfer log on standard input"
+                                : "warning: the transfer log ",
+                path[0] == '\0' ? nullptr : path,
+                " has lines but no transfer with a speed; the bulletin's table is empty.");
+  }
+}
+
+}  // namespace
 
 void Run(Env& env, RunState& state) {
   LoadConfig(env, state.config);
 
   TransferLog log(env, state.logBuffer, sizeof state.logBuffer);
+  // Said before the log is opened: a cut path most often names no file, and the message of
+  // that failure then follows the warning.
+  WarnIfPathCut(env, state.config, 1);
   log.Open(state.config.logPath);
+  BeforeReading(env, state.config, log.file().handle());
   state.n = log.CountRecords();
 
   state.screen.DrawBox(env);
@@ -28,7 +71,8 @@ void Run(Env& env, RunState& state) {
   // record that neither changes the percentage shown nor beats rank 10 changes nothing, so the
   // reader passes over such records in one call, and each turn ends at a record the screen or
   // the table must see.
-  for (std::int64_t i = 0; i < state.n;) {
+  std::int64_t i = 0;
+  for (; i < state.n;) {
     const std::int64_t last = std::clamp(state.screen.last_quiet(), i + 1, state.n);
     bool complete = true;
     i += reader.ReadRecords(state.record, state.table.threshold(), last - i, &complete);
@@ -41,6 +85,7 @@ void Run(Env& env, RunState& state) {
   // A log that shrank under its mapped window ends the run here, before any bulletin.
   log.file().Release();
 
+  BeforeBulletin(env, state, i);
   OutputFile bulletin(env, state.bulletinBuffer, sizeof state.bulletinBuffer);
   bulletin.Create(state.config.bulletinPath);
   WriteBulletin(bulletin, state.table);

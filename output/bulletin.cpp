@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "platform/error_number.h"
+#include "platform/failure.h"
 
 namespace diz {
 namespace {
@@ -20,6 +24,11 @@ constexpr std::string_view kHeaderRule =
     "@X01 |-===-=========================-==========-=====-============-========-====-|";
 constexpr std::string_view kBottom =
     "@X01 `---------------------------------------------------------------------------'@PON@";
+
+static_assert(kBulletinStartSize == kTop.size() + kLineEnd.size());
+
+constexpr char kSameAsLog[] = ", the same file as the transfer log";
+constexpr char kNotBulletin[] = ", a file that is not a bulletin";
 
 void WriteLine(OutputFile& out, std::string_view line) {
   out.Write(line);
@@ -62,6 +71,68 @@ void WriteBulletin(OutputFile& out, const TopTable& table) {
   for (int r = 1; r <= TopTable::kRanks; ++r) WriteRow(out, r, table.rank(r));
   WriteLine(out, kRule);
   WriteLine(out, kBottom);
+}
+
+}  // namespace diz
+
+namespace diz {
+
+bool LooksLikeBulletin(const unsigned char* bytes, std::size_t count) {
+  char start[kBulletinStartSize];
+  std::memcpy(start, kTop.data(), kTop.size());
+  std::memcpy(start + kTop.size(), kLineEnd.data(), kLineEnd.size());
+  return count <= kBulletinStartSize && std::memcmp(bytes, start, count) == 0;
+}
+
+// Done as soon as the log is open, before a byte of it is read: the sysop learns of the slip at
+// once rather than after a long log has been read, and the log's file is left exactly as it
+// was. The same file cannot turn up later under the bulletin's name but by a rename during the
+// run, which no slip in the configuration makes.
+void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log) {
+  FileIdentity log_file;
+  if (!env.IdentifyFile(log, &log_file)) return;
+  FileIdentity output;
+  const bool output_is_log = env.IdentifyFile(env.StandardStream(Stream::kOutput), &output) &&
+                             IsSameIdentity(output, log_file);
+  // A message on standard output would be written into the log too.
+  const Stream message = output_is_log ? Stream::kError : Stream::kOutput;
+  if (bulletin_path[0] == '\0') {
+    if (output_is_log) {
+      RuntimeError(env, kAccessDenied, "create",
+                   WithRemark(FileLabel::Named("standard output"), kSameAsLog), message);
+    }
+    return;
+  }
+  FileIdentity bulletin;
+  if (env.IdentifyFile(bulletin_path, &bulletin) && IsSameIdentity(bulletin, log_file)) {
+    RuntimeError(env, kAccessDenied, "create",
+                 WithRemark(FileLabel::Path(bulletin_path), kSameAsLog), message);
+  }
+}
+
+void CheckBulletinMayBeReplaced(Env& env, const char* bulletin_path) {
+  FileIdentity identity;
+  // Opening a FIFO to read it would wait for a writer, and a device's bytes are not its own.
+  if (bulletin_path[0] == '\0' || !env.IdentifyFile(bulletin_path, &identity)) return;
+  const FileLabel label = FileLabel::Path(bulletin_path);
+  Handle file = -1;
+  if (const int error = env.OpenForReading(bulletin_path, &file); error != 0) {
+    RuntimeError(env, error, "open", label);
+  }
+  unsigned char start[kBulletinStartSize];
+  std::size_t held = 0;
+  while (held < sizeof start) {
+    std::size_t count = 0;
+    if (const int error = env.Read(file, start + held, sizeof start - held, &count); error != 0) {
+      RuntimeError(env, error, "read", label);
+    }
+    if (count == 0) break;
+    held += count;
+  }
+  if (const int error = env.Close(file); error != 0) RuntimeError(env, error, "close", label);
+  if (!LooksLikeBulletin(start, held)) {
+    RuntimeError(env, kAccessDenied, "create", WithRemark(label, kNotBulletin));
+  }
 }
 
 }  // namespace diz

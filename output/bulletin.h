@@ -1,9 +1,16 @@
 // The bulletin: the "Top 10 Cps" table as 17 lines of text laced with the BBS's @-codes for
 // colour, column position, clear screen and page pause, which the BBS expands when it shows
 // the file to a caller. Values go in byte for byte, unpadded and unescaped.
+//
+// Only a bulletin is ever overwritten: a path put on the wrong line of the configuration, or a
+// standard stream redirected to the wrong file, must not cost the sysop the transfer log or any
+// other file. The two checks below end the run with 5 (access denied) before anything is made.
 #ifndef DIZ10OVA_OUTPUT_BULLETIN_H_
 #define DIZ10OVA_OUTPUT_BULLETIN_H_
 
+#include <cstddef>
+
+#include "platform/env.h"
 #include "platform/output_file.h"
 #include "rank/top_table.h"
 
@@ -11,6 +18,20 @@ namespace diz {
 
 // Writes the whole bulletin for `table` to `out`, which is already created.
 void WriteBulletin(OutputFile& out, const TopTable& table);
+
+// Ends the run when the bulletin, at `bulletin_path` or on standard output when that is empty,
+// is the file `log` reads: the same regular file by the system's identity, whatever the names.
+void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log);
+
+// Ends the run when a regular file at `bulletin_path` does not look like a bulletin. Standard
+// output, devices and FIFOs are never read for this, and a path where nothing is passes.
+void CheckBulletinMayBeReplaced(Env& env, const char* bulletin_path);
+
+// Whether the first `count` bytes of a file, all it holds when `count` is below
+// kBulletinStartSize, look like a bulletin: none at all, the bulletin's first line with its
+// CR LF, or a start of that line cut short, as a full disk leaves it.
+constexpr std::size_t kBulletinStartSize = 95;
+bool LooksLikeBulletin(const unsigned char* bytes, std::size_t count);
 
 }  // namespace diz
 

@@ -16,6 +16,20 @@ using Handle = std::intptr_t;
 
 enum class Stream { kInput, kOutput, kError };
 
+// Which file on disk a handle or a path leads to: the device and the inode on POSIX systems, the
+// volume serial number and the file index on Windows. Two names for one file (a hard link, a
+// symbolic link, standard output redirected to it) have the same identity.
+struct FileIdentity {
+  std::uint64_t volume = 0;  // 0 where the system cannot name it (Wine's standard streams)
+  std::uint64_t index = 0;
+};
+
+// Whether two identities are one file. A volume that could not be named matches any: the index
+// alone then decides, and a false match only refuses a bulletin.
+inline bool IsSameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  return a.index == b.index && (a.volume == b.volume || a.volume == 0 || b.volume == 0);
+}
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -59,6 +73,17 @@ class Env {
   // only once.
   virtual bool IsRegularFile(Handle handle, std::int64_t* offset) = 0;
   virtual bool IsTerminal(Handle handle) = 0;
+
+  // The identity of a regular file, open or at `path`; false for anything else (a terminal, a
+  // pipe, a device, a folder, a path where nothing is) and where the system cannot say. Only
+  // regular files are told apart: writing to the terminal or the device one reads does no harm.
+  virtual bool IdentifyFile(Handle /*handle*/, FileIdentity* /*identity*/) { return false; }
+  virtual bool IdentifyFile(const char* /*path*/, FileIdentity* /*identity*/) { return false; }
+  // The current directory's absolute path into `buffer`, NUL-terminated; false where it does
+  // not fit or the system cannot say.
+  virtual bool CurrentDirectory(char* /*buffer*/, std::size_t /*size*/) { return false; }
+  // The keys that end input typed at the terminal.
+  virtual const char* EndOfInputKeys() { return "Ctrl-D"; }
   // The value of the environment variable `name`, or nullptr when it is not set.
   virtual const char* Variable(const char* name) = 0;
   [[noreturn]] virtual void Exit(int code) = 0;

@@ -1,6 +1,7 @@
 #include "platform/failure.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "platform/program_exit.h"
 
@@ -35,7 +36,7 @@ bool PutEscapedPath(Writer& writer, const char* path) {
   static const char kHex[] = "0123456789ABCDEF";
   for (const char* p = path; *p != '\0'; ++p) {
     const auto byte = static_cast<unsigned char>(*p);
-    const bool escaped = byte < 0x20 || byte == 0x7F;
+    const bool escaped = byte < 0x20 || byte >= 0x7F;
     if (!writer.Fits(escaped ? 4 : 1)) return false;
     if (escaped) {
       writer.Put('\\');
@@ -49,14 +50,29 @@ bool PutEscapedPath(Writer& writer, const char* path) {
   return true;
 }
 
+// The end of a message must survive a file name too long for the buffer (a temporary directory
+// can be any length): the name is cut and "..." marks the cut.
+constexpr char kCutEnd[] = "...\".\r\n";
+
+// ` "PATH"`, keeping `keep` bytes free after it besides the cut's end; false when it was cut,
+// after which nothing but the end of the message is written.
+bool PutQuotedPath(Writer& writer, const char* path, std::size_t keep) {
+  writer.Reserve(sizeof kCutEnd - 1 + keep);
+  writer.Put(" \"");
+  const bool whole = PutEscapedPath(writer, path);
+  writer.Reserve(0);
+  if (!whole) writer.Put("...");
+  writer.Put('"');
+  return whole;
+}
+
+std::size_t Length(const char* text) { return text != nullptr ? std::strlen(text) : 0; }
+
 }  // namespace
 
 std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, const char* operation,
                                const FileLabel& file) {
   Writer writer(out, capacity);
-  // The end of the message must survive a file name too long for the buffer (a temporary
-  // directory can be any length): the name is cut and "..." marks the cut.
-  static constexpr char kCutEnd[] = "...\".\r\n";
   writer.Reserve(sizeof kCutEnd - 1);
   writer.Put("Runtime error ");
   // Three digits, as the PC runtime wrote them: "Runtime error 002".
@@ -72,29 +88,50 @@ std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, cons
     writer.Put(' ');
     writer.Put(file.name);
   }
-  bool whole = true;
-  if (file.path != nullptr) {
-    writer.Put(" \"");
-    whole = PutEscapedPath(writer, file.path);
+  // The remark is short text of the program's own and is kept whole; a second path after it
+  // needs room for at least its quotes and the cut's mark.
+  const std::size_t remark = Length(file.remark) + (file.remarkPath != nullptr ? 6 : 0);
+  const bool whole = file.path == nullptr || PutQuotedPath(writer, file.path, remark);
+  if (whole && file.remark != nullptr) {
+    writer.Reserve(sizeof kCutEnd - 1);
+    writer.Put(file.remark);
+    if (file.remarkPath != nullptr) (void)PutQuotedPath(writer, file.remarkPath, 0);
   }
   writer.Reserve(0);
-  if (!whole) writer.Put("...");
-  if (file.path != nullptr) writer.Put('"');
   writer.Put(".\r\n");
   return writer.length();
 }
 
-void RuntimeError(Env& env, int number, const char* operation, const FileLabel& file) {
+void RuntimeError(Env& env, int number, const char* operation, const FileLabel& file,
+                  Stream stream) {
   // Room for the longest path, every byte escaped, and a temporary directory's name.
   char message[2048];
   const std::size_t length = FormatRuntimeError(message, sizeof message, number, operation, file);
   RunExitHook();
   // When standard output itself is what failed (a full disk, a closed pipe), the message goes
   // to standard error instead, so the sysop still learns which file it was.
-  if (env.Write(env.StandardStream(Stream::kOutput), message, length) != 0) {
+  if (env.Write(env.StandardStream(stream), message, length) != 0 && stream != Stream::kError) {
     (void)env.Write(env.StandardStream(Stream::kError), message, length);
   }
   ExitProgram(env, number);
+}
+
+void WriteNotice(Env& env, const char* before, const char* path, const char* after) {
+  char line[1024];
+  Writer writer(line, sizeof line);
+  writer.Reserve(2);
+  writer.Put("diz10ova: ");
+  writer.Put(before);
+  if (path != nullptr) {
+    writer.Put('"');
+    // A path of the configuration is at most 79 bytes, 316 escaped: it always fits.
+    (void)PutEscapedPath(writer, path);
+    writer.Put('"');
+  }
+  if (after != nullptr) writer.Put(after);
+  writer.Reserve(0);
+  writer.Put("\r\n");
+  (void)env.Write(env.StandardStream(Stream::kError), line, writer.length());
 }
 
 }  // namespace diz

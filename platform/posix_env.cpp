@@ -13,6 +13,7 @@
 #include "platform/env.h"
 #include "platform/error_number.h"
 #include "platform/fault_seam.h"
+#include "platform/same_file.h"
 
 namespace diz {
 namespace {
@@ -310,6 +311,17 @@ class PosixEnv final : public Env {
   }
 
   bool IsTerminal(Handle handle) override { return isatty(static_cast<int>(handle)) == 1; }
+
+  bool IdentifyFile(Handle handle, FileIdentity* identity) override {
+    return IdentifySystemFile(handle, identity);
+  }
+  bool IdentifyFile(const char* path, FileIdentity* identity) override {
+    return IdentifySystemFile(path, identity);
+  }
+
+  bool CurrentDirectory(char* buffer, std::size_t size) override {
+    return getcwd(buffer, size) != nullptr;
+  }
 
   const char* Variable(const char* name) override { return std::getenv(name); }
 

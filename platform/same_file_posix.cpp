@@ -5,24 +5,23 @@
 namespace diz {
 namespace {
 
-bool Same(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool Identify(const struct stat& info, FileIdentity* identity) {
+  if (!S_ISREG(info.st_mode)) return false;
+  identity->volume = static_cast<std::uint64_t>(info.st_dev);
+  identity->index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
 }
 
 }  // namespace
 
-bool IsSameFile(Handle open_file, Handle other) {
-  struct stat a;
-  struct stat b;
-  return fstat(static_cast<int>(open_file), &a) == 0 && fstat(static_cast<int>(other), &b) == 0 &&
-         S_ISREG(a.st_mode) && Same(a, b);
+bool IdentifySystemFile(Handle handle, FileIdentity* identity) {
+  struct stat info;
+  return fstat(static_cast<int>(handle), &info) == 0 && Identify(info, identity);
 }
 
-bool IsSameFile(Handle open_file, const char* path) {
-  struct stat a;
-  struct stat b;
-  return fstat(static_cast<int>(open_file), &a) == 0 && stat(path, &b) == 0 && S_ISREG(a.st_mode) &&
-         Same(a, b);
+bool IdentifySystemFile(const char* path, FileIdentity* identity) {
+  struct stat info;
+  return stat(path, &info) == 0 && Identify(info, identity);
 }
 
 }  // namespace diz

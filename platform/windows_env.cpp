@@ -4,6 +4,7 @@
 
 #include "platform/env.h"
 #include "platform/error_number.h"
+#include "platform/same_file.h"
 
 namespace diz {
 namespace {
@@ -188,6 +189,22 @@ class WindowsEnv final : public Env {
     DWORD mode;
     return GetConsoleMode(AsNative(handle), &mode) != 0;
   }
+
+  bool IdentifyFile(Handle handle, FileIdentity* identity) override {
+    return IdentifySystemFile(handle, identity);
+  }
+  bool IdentifyFile(const char* path, FileIdentity* identity) override {
+    return IdentifySystemFile(path, identity);
+  }
+
+  bool CurrentDirectory(char* buffer, std::size_t size) override {
+    const DWORD capacity = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    const DWORD length = GetCurrentDirectoryA(capacity, buffer);
+    return length > 0 && length < capacity;
+  }
+
+  // The console ends typed input at a Ctrl-Z that starts a line, once Enter sends the line.
+  const char* EndOfInputKeys() override { return "Ctrl-Z and Enter"; }
 
   const char* Variable(const char* name) override { return std::getenv(name); }
 

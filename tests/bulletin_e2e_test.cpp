@@ -46,7 +46,8 @@ TEST(ToolBulletin, OverwritesALongerOldBulletinAndGivesTheSameOnTheNextRun) {
   ToolSandbox box;
   box.WriteConfig("XFER.LOG", "TOP10.BBS");
   box.WriteFile("XFER.LOG", ReadTop10Fixture("XFER.LOG"));
-  box.WriteFile("TOP10.BBS", std::string(20000, 'X'));
+  // Last night's bulletin with some other bytes after it: no byte of it may be left.
+  box.WriteFile("TOP10.BBS", ReadTop10Fixture("EMPTY.BBS") + std::string(20000, 'X'));
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     EXPECT_EQ(box.Run().exitCode, 0);

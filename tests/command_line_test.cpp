@@ -28,14 +28,16 @@ TEST(CommandLine, AnswersHelpAndVersionAndLeavesEverythingElseToTheRun) {
     const char* answer;  // the start of standard output; nullptr when the run goes on
   };
   const Case cases[] = {
-      {{"--help"}, "Usage: diz10ova [--help | --version]\n"},
+      {{"--help"}, "Usage: diz10ova [--help | -h | /? | --version]\n"},
+      {{"-h"}, "Usage: diz10ova"},
+      {{"/?"}, "Usage: diz10ova"},
       {{"--version"}, "diz10ova " DIZ10OVA_VERSION "\n"},
       {{"--help", "--version", "OTHER.CNF"}, "Usage: diz10ova"},
       {{"--version", "--help"}, "diz10ova " DIZ10OVA_VERSION "\n"},
       {{}, nullptr},
-      {{"-h"}, nullptr},
       {{"-v"}, nullptr},
-      {{"/?"}, nullptr},
+      {{"-H"}, nullptr},
+      {{"/h"}, nullptr},
       {{"help"}, nullptr},
       {{"--HELP"}, nullptr},
       {{"--help=all"}, nullptr},

@@ -123,8 +123,9 @@ TEST(LoadConfig, FailsWithTheNumberAndNamesTheFile) {
     const char* message;
   };
   const Case cases[] = {
-      {"open", 2, false, "Runtime error 002 at open \"diz10ova.CNF\".\r\n"},
-      {"open", 5, true, "Runtime error 005 at open \"diz10ova.CNF\".\r\n"},
+      // A failed open names the folder the file was looked for in.
+      {"open", 2, false, "Runtime error 002 at open \"diz10ova.CNF\" in \"/fake-cwd\".\r\n"},
+      {"open", 5, true, "Runtime error 005 at open \"diz10ova.CNF\" in \"/fake-cwd\".\r\n"},
       {"read", 100, true, "Runtime error 100 at read \"diz10ova.CNF\".\r\n"},
       {"close", 6, true, "Runtime error 006 at close \"diz10ova.CNF\".\r\n"},
   };

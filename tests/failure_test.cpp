@@ -36,9 +36,22 @@ TEST(FormatRuntimeError, ShowsNumberOperationAndFile) {
        "Runtime error 002 at open \"XFER.LOG\\x0D\".\r\n"},
       {2, "open", FileLabel::Path("\x1B[2J\x01\x1F\x7F"),
        "Runtime error 002 at open \"\\x1B[2J\\x01\\x1F\\x7F\".\r\n"},
-      // Spaces, quotes, backslashes and 8-bit bytes are shown as they are.
+      // Spaces, quotes and backslashes are shown as they are, 8-bit bytes escaped: a path read
+      // from a UTF-16 file sends the terminal no stray bytes.
       {2, "open", FileLabel::Path(" C:\\BBS\\\xE4\"x "),
-       "Runtime error 002 at open \" C:\\BBS\\\xE4\"x \".\r\n"},
+       "Runtime error 002 at open \" C:\\BBS\\\\xE4\"x \".\r\n"},
+      {2, "open", FileLabel::Path("\xFF\xFEX\x80"),
+       "Runtime error 002 at open \"\\xFF\\xFEX\\x80\".\r\n"},
+      // A remark after the file, with a second path of its own.
+      {2, "open",
+       WithRemark(FileLabel::Path("diz10ova.CNF"), " in",
+                  "/home/b\xE4"
+                  "bs"),
+       "Runtime error 002 at open \"diz10ova.CNF\" in \"/home/b\\xE4"
+       "bs\".\r\n"},
+      {5, "create",
+       WithRemark(FileLabel::Named("standard output"), ", the same file as the transfer log"),
+       "Runtime error 005 at create standard output, the same file as the transfer log.\r\n"},
   };
   for (const MessageCase& c : cases) {
     char out[256];
@@ -57,6 +70,15 @@ TEST(FormatRuntimeError, CutsAFileNameTooLongForTheBufferButKeepsTheEnd) {
   EXPECT_EQ(message.rfind("Runtime error 003 at create temporary file in \"\\x01\\x01", 0), 0u)
       << message;
   EXPECT_EQ(message.substr(message.size() - 11), "\\x01...\".\r\n") << message;
+
+  // A folder named after the file is cut the same way, the file's name kept whole.
+  const std::string folder = "/" + std::string(3000, 'f');
+  const std::size_t in_folder =
+      FormatRuntimeError(out.data(), out.size(), 2, "open",
+                         WithRemark(FileLabel::Path("diz10ova.CNF"), " in", folder.c_str()));
+  ASSERT_LE(in_folder, out.size());
+  EXPECT_EQ(out.substr(0, 48), "Runtime error 002 at open \"diz10ova.CNF\" in \"/ff");
+  EXPECT_EQ(out.substr(in_folder - 8, 8), "f...\".\r\n");
 
   // Even a buffer too small for the fixed text keeps the end.
   char small[20];

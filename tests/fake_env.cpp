@@ -157,7 +157,33 @@ bool FakeEnv::IsRegularFile(Handle handle, std::int64_t* offset) {
   return open.path.empty() ? standardInputIsRegular : true;
 }
 
-bool FakeEnv::IsTerminal(Handle handle) { return handle == kError && standardErrorIsTerminal; }
+bool FakeEnv::IsTerminal(Handle handle) {
+  return (handle == kError && standardErrorIsTerminal) ||
+         (handle == kInput && standardInputIsTerminal);
+}
+
+bool FakeEnv::IdentifyFile(Handle handle, FileIdentity* identity) {
+  const Open& open = open_.at(handle);
+  if (open.path == "temporary") return false;
+  if (!open.path.empty()) return IdentifyFile(open.path.c_str(), identity);
+  const std::string& file = open.stream == Stream::kInput    ? standardInputIs
+                            : open.stream == Stream::kOutput ? standardOutputIs
+                                                             : std::string();
+  return !file.empty() && IdentifyFile(file.c_str(), identity);
+}
+
+bool FakeEnv::IdentifyFile(const char* path, FileIdentity* identity) {
+  if (files.find(path) == files.end()) return false;
+  const auto found = identities_.emplace(path, identities_.size() + 1).first;
+  *identity = {1, found->second};
+  return true;
+}
+
+bool FakeEnv::CurrentDirectory(char* buffer, std::size_t size) {
+  if (currentDirectory.size() >= size) return false;
+  std::memcpy(buffer, currentDirectory.c_str(), currentDirectory.size() + 1);
+  return true;
+}
 
 const char* FakeEnv::Variable(const char* name) {
   const auto found = variables.find(name);

@@ -4,6 +4,7 @@
 #define DIZ10OVA_TESTS_FAKE_ENV_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -25,6 +26,12 @@ class FakeEnv : public Env {
   std::string standardOutput;
   std::string standardError;
   bool standardErrorIsTerminal = false;
+  bool standardInputIsTerminal = false;
+  // The file of `files` that standard input or output is, for its identity only: the bytes
+  // still come from standardInput and go to standardOutput. Empty for no file.
+  std::string standardInputIs;
+  std::string standardOutputIs;
+  std::string currentDirectory = "/fake-cwd";
   // The environment variables the program can see.
   std::map<std::string, std::string> variables;
 
@@ -64,6 +71,9 @@ class FakeEnv : public Env {
   int Unmap(Handle handle, const unsigned char* view, std::size_t count) override;
   bool IsRegularFile(Handle handle, std::int64_t* offset) override;
   bool IsTerminal(Handle handle) override;
+  bool IdentifyFile(Handle handle, FileIdentity* identity) override;
+  bool IdentifyFile(const char* path, FileIdentity* identity) override;
+  bool CurrentDirectory(char* buffer, std::size_t size) override;
   const char* Variable(const char* name) override;
   [[noreturn]] void Exit(int code) override;
 
@@ -83,6 +93,7 @@ class FakeEnv : public Env {
 
   std::map<Handle, Open> open_;
   std::map<std::string, Fault> faults_;
+  std::map<std::string, std::uint64_t> identities_;
   Handle next_ = 100;
 };
 

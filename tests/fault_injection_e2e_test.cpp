@@ -54,7 +54,12 @@ struct Scenario {
   // The log on standard input through a pipe, which is copied for the record pass, rather
   // than redirected from the file, which is read again in place.
   bool logThroughPipe = false;
+  // Last night's bulletin is there, and its start is read before it is replaced.
+  bool oldBulletin = false;
 };
+
+// Last night's bulletin, as the tool wrote it for an empty log.
+std::string OldBulletin() { return e2e::Bulletin({}); }
 
 // Long fields make a bulletin of more than one write buffer; filler records make a log of more
 // than one read buffer in each pass.
@@ -101,6 +106,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     std::vector<TracedCall> calls;
     std::string bulletin;  // the file's bytes, or what went to standard output
     bool bulletinExists = false;
+    std::string dir;  // the run's folder, as the tool names it
   };
 
   Outcome RunWith(const std::vector<std::string>& seam) const {
@@ -108,6 +114,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     box.WriteFile("diz10ova.CNF", GetParam().config);
     box.WriteFile("XFER.LOG", log_);
     box.WriteFile("NEW.LOG", replacement_);
+    if (GetParam().oldBulletin) box.WriteFile("TOP.BBS", OldBulletin());
     ToolOptions options;
     options.executable = DIZ10OVA_FAULT_TOOL;
     options.environment = seam;
@@ -120,6 +127,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       options.inputFile = box.PathOf("XFER.LOG");
     }
     Outcome outcome;
+    outcome.dir = box.DirAsToolSees();
     outcome.result = box.Run(options);
     outcome.calls = ParseTrace(box.Exists("trace") ? box.ReadFile("trace") : "");
     if (GetParam().bulletinOnStandardOutput) {
@@ -181,6 +189,16 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         EXPECT_TRUE(rewound) << "standard input or its copy should be moved back";
         EXPECT_EQ(copied, GetParam().logThroughPipe) << "only a pipe should be copied";
       }
+      if (GetParam().oldBulletin) {
+        int old = -1;
+        bool read = false;
+        for (const TracedCall& call : baseline_.calls) {
+          if (call.call == "create") break;
+          if (call.call == "open" && call.path == "TOP.BBS") old = call.opened;
+          read = read || (call.call == "read" && call.fd == old);
+        }
+        EXPECT_TRUE(read) << "the old bulletin's start should be read before it is replaced";
+      }
     }
     return baseline_;
   }
@@ -212,15 +230,20 @@ TEST_P(FaultInjection, EveryFailedCallEndsTheRunAtOnceWithItsNumber) {
       const Outcome bad = RunWith(
           {"DIZ10OVA_SEAM_FAIL=" + std::to_string(k + 1) + ":" + std::to_string(fault.error)});
       EXPECT_EQ(bad.result.exitCode, fault.number);
-      const std::string message = Message(fault.number, call.call, Label(good.calls, k));
+      std::string label = Label(good.calls, k);
+      // The configuration is looked for in one folder, which a failed open names.
+      if (call.call == "open" && call.path == "diz10ova.CNF") label += " in \"" + bad.dir + "\"";
+      const std::string message = Message(fault.number, call.call, label);
       const std::string handed = good.bulletin.substr(0, HandedBefore(good.calls, k));
+      const bool created = BulletinAt(good.calls, k) != -1;
       if (GetParam().bulletinOnStandardOutput) {
         EXPECT_EQ(bad.result.standardOutput, handed + message);
       } else {
         EXPECT_EQ(bad.result.standardOutput, message);
-        EXPECT_EQ(bad.bulletinExists, BulletinAt(good.calls, k) != -1);
+        EXPECT_EQ(bad.bulletinExists, created || GetParam().oldBulletin);
         if (bad.bulletinExists) {
-          EXPECT_EQ(bad.bulletin, handed);
+          // Before it is created again the old bulletin is left as it was.
+          EXPECT_EQ(bad.bulletin, created ? handed : OldBulletin());
         }
       }
       // The calls up to the failed one, then only the message's write.
@@ -264,9 +287,9 @@ TEST_P(FaultInjection, AWriteThatStoresLessGivesDiskFullAndKeepsWhatWasStored) {
       continue;
     }
     EXPECT_EQ(bad.result.standardOutput, message);
-    EXPECT_EQ(bad.bulletinExists, to_bulletin);
-    if (to_bulletin) {
-      EXPECT_EQ(bad.bulletin, kept);
+    EXPECT_EQ(bad.bulletinExists, to_bulletin || GetParam().oldBulletin);
+    if (bad.bulletinExists) {
+      EXPECT_EQ(bad.bulletin, to_bulletin ? kept : OldBulletin());
     }
     ASSERT_EQ(bad.calls.size(), k + 3);
     EXPECT_EQ(bad.calls[k + 2].fd, 1);
@@ -393,7 +416,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scenario{"NamedFiles", "XFER.LOG\r\nTOP.BBS\r\n", false, false},
                       Scenario{"LogOnStandardInput", "\r\nTOP.BBS\r\n", true, false},
                       Scenario{"LogThroughAPipe", "\r\nTOP.BBS\r\n", true, false, true},
-                      Scenario{"BulletinOnStandardOutput", "XFER.LOG\r\n", false, true}),
+                      Scenario{"BulletinOnStandardOutput", "XFER.LOG\r\n", false, true},
+                      Scenario{"OldBulletin", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false,
+                               true}),
     [](const ::testing::TestParamInfo<Scenario>& run) { return run.param.name; });
 
 }  // namespace

@@ -168,13 +168,14 @@ std::string Junk(std::size_t size) {
   return junk;
 }
 
-// How the failure message shows a path: control bytes as \xHH, every other byte as it is.
+// How the failure message shows a path: bytes that are not printable ASCII as \xHH, every other
+// byte as it is.
 std::string Shown(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string shown;
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (byte < 0x20 || byte >= 0x7F) {
       shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0x0F];
     } else {
       shown += c;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -28,8 +29,10 @@ struct TerminalRun {
 
 // Runs the tool in `box` with standard error on a pseudo-terminal. Standard output goes to the
 // same terminal, or, with `output_to_file`, into a file whose bytes are returned apart. `term`,
-// when given, is the TERM the tool sees; otherwise TERM is not set.
-TerminalRun RunOnTerminal(const ToolSandbox& box, bool output_to_file, const char* term = nullptr) {
+// when given, is the TERM the tool sees; otherwise TERM is not set. With `typed`, standard
+// input is the terminal too, and those keys are typed once the terminal shows `typed_after`.
+TerminalRun RunOnTerminal(const ToolSandbox& box, bool output_to_file, const char* term = nullptr,
+                          const char* typed = nullptr, const char* typed_after = "") {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -60,7 +63,7 @@ TerminalRun RunOnTerminal(const ToolSandbox& box, bool output_to_file, const cha
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     if (chdir(box.dir().c_str()) != 0) _exit(127);
-    const int input = open("/dev/null", O_RDONLY);
+    const int input = typed != nullptr ? slave : open("/dev/null", O_RDONLY);
     const int output =
         output_to_file ? open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : slave;
     if (input < 0 || output < 0) _exit(126);
@@ -86,6 +89,13 @@ TerminalRun RunOnTerminal(const ToolSandbox& box, bool output_to_file, const cha
     while ((got = read(master, chunk, sizeof chunk)) > 0) {
       result.terminal.append(chunk, static_cast<std::size_t>(got));
     }
+    if (typed != nullptr && result.terminal.find(typed_after) != std::string::npos) {
+      const auto length = static_cast<ssize_t>(std::strlen(typed));
+      if (write(master, typed, static_cast<std::size_t>(length)) != length) {
+        throw std::runtime_error("cannot type at the terminal");
+      }
+      typed = nullptr;
+    }
     if (ended) break;
     ended = waitpid(pid, &status, WNOHANG) == pid;
     if (!ended && std::chrono::steady_clock::now() > deadline) {
@@ -102,8 +112,8 @@ TerminalRun RunOnTerminal(const ToolSandbox& box, bool output_to_file, const cha
 }
 
 // An 80 by 24 terminal that knows the sequences the tool may send: erase display, cursor
-// position, foreground colours and the default foreground, CR and LF. Anything else it
-// counts as a fault.
+// position, foreground colours and the default foreground, CR and LF; text past column 80
+// wraps to the next row. Anything else it counts as a fault.
 class TerminalModel {
  public:
   static constexpr int kDefault = 39;
@@ -154,6 +164,11 @@ class TerminalModel {
       return k + 1;
     }
     const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    // A line longer than the screen goes on at the start of the next row, as on a terminal.
+    if (cursorColumn > 80) {
+      cursorColumn = 1;
+      ++cursorRow;
+    }
     if (cursorRow >= 1 && cursorRow <= 24 && cursorColumn >= 1 && cursorColumn <= 80) {
       cells_[cursorRow - 1][cursorColumn - 1] = {bytes.substr(k, length), colour};
     } else {
@@ -350,6 +365,45 @@ TEST(ProgressOnTerminal, PrintsARuntimeErrorBelowTheBox) {
   EXPECT_EQ(screen.Row(4).rfind("Runtime error 003 at ", 0), 0u) << screen.Row(4);
   EXPECT_EQ(screen.ColourAt(1, 4), TerminalModel::kDefault);
   EXPECT_EQ(screen.cursorRow, 5);
+}
+
+TEST(ProgressOnTerminal, SaysHowToEndALogTypedAtTheTerminalBeforeReadingIt) {
+  const char kNote[] =
+      "diz10ova: reading the transfer log from the terminal; end it with Ctrl-D.\r\n";
+  ToolSandbox box;
+  box.WriteConfig("", "TOP.BBS");
+  // A line typed and ended with Enter, then Ctrl-D, once the note is there.
+  const TerminalRun run =
+      RunOnTerminal(box, false, "xterm", "A,Sam,01-02-24,10:00,SAM.ZIP,Z,G,950\r\x04", kNote);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::size_t note = run.terminal.find(kNote);
+  ASSERT_NE(note, std::string::npos) << run.terminal;
+  EXPECT_EQ(run.terminal.find(kNote, note + 1), std::string::npos) << "said once";
+  EXPECT_LT(note, run.terminal.find("A,Sam")) << "said before the keys were read";
+  EXPECT_NE(box.ReadFile("TOP.BBS").find("@POS:8@Sam@"), std::string::npos);
+}
+
+TEST(ProgressOnTerminal, PutsAWarningBelowTheBox) {
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  box.WriteFile("XFER.LOG", "no speed here\r\nnor here\r\n");
+  const TerminalRun run = RunOnTerminal(box, false);
+  EXPECT_EQ(run.exitCode, 0);
+  const TerminalModel screen(run.terminal);
+  EXPECT_EQ(screen.faults, std::vector<std::string>());
+  EXPECT_EQ(screen.Row(1), kTopLine);
+  EXPECT_EQ(screen.Row(2), MiddleLine("100"));
+  EXPECT_EQ(screen.Row(3), kBottomLine);
+  // One line, wrapped by the terminal at column 80, with the cursor below it.
+  const std::string warning =
+      "diz10ova: warning: the transfer log \"XFER.LOG\" has lines but no transfer with a speed; "
+      "the bulletin's table is empty.";
+  const std::string first = warning.substr(0, 80);
+  EXPECT_EQ(screen.Row(4), first.substr(0, first.find_last_not_of(' ') + 1));
+  EXPECT_EQ(screen.Row(5), warning.substr(80));
+  EXPECT_EQ(screen.ColourAt(1, 4), TerminalModel::kDefault);
+  EXPECT_EQ(screen.cursorColumn, 1);
+  EXPECT_EQ(screen.cursorRow, 6);
 }
 
 TEST(ProgressOnTerminal, WritesNothingToStandardErrorWithoutATerminal) {

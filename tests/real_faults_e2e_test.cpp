@@ -102,7 +102,8 @@ TEST(RealFaults, ReadOnlyPlacesRefuseTheBulletin) {
     unlink(box.PathOf("RO/probe").c_str());
     GTEST_SKIP() << "this user writes where the permission bits forbid it (root)";
   }
-  box.WriteFile("OLD.BBS", "the bulletin of the last run");
+  const std::string old = Bulletin({Caller("Old", 100)});
+  box.WriteFile("OLD.BBS", old);
   ASSERT_EQ(chmod(box.PathOf("OLD.BBS").c_str(), 0444), 0);
 
   box.WriteConfig("XFER.LOG", "RO/TOP.BBS");
@@ -115,7 +116,7 @@ TEST(RealFaults, ReadOnlyPlacesRefuseTheBulletin) {
   const ToolResult read_only = box.Run();
   EXPECT_EQ(read_only.exitCode, 5);
   EXPECT_EQ(read_only.standardOutput, "Runtime error 005 at create \"OLD.BBS\".\r\n");
-  EXPECT_EQ(box.ReadFile("OLD.BBS"), "the bulletin of the last run");
+  EXPECT_EQ(box.ReadFile("OLD.BBS"), old);
 }
 
 TEST(RealFaults, ALogThatIsNoFileEndsWithItsNumber) {

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tool_runner.h"
+#include "top10_fixture.h"
 
 namespace diz {
 namespace {
@@ -62,12 +64,13 @@ struct FailureCase {
 TEST(Run, EndsAtTheFirstFailedOpenWithTheNumberAndTheFile) {
   const std::string log = Record("Sam", "950") + "\r\n";
   const FailureCase cases[] = {
+      // The configuration is looked for in one folder, which the message names.
       {"missing configuration file",
        [&](const ToolSandbox& box) { box.WriteFile("XFER.LOG", log); }, 2,
-       "Runtime error 002 at open \"diz10ova.CNF\".\r\n"},
+       "Runtime error 002 at open \"diz10ova.CNF\" in \"{dir}\".\r\n"},
       {"directory as configuration file",
        [](const ToolSandbox& box) { box.MakeDirectory("diz10ova.CNF"); }, 5,
-       "Runtime error 005 at open \"diz10ova.CNF\".\r\n"},
+       "Runtime error 005 at open \"diz10ova.CNF\" in \"{dir}\".\r\n"},
       {"missing log", [](const ToolSandbox& box) { box.WriteConfig("XFER.LOG", "TOP.BBS"); }, 2,
        "Runtime error 002 at open \"XFER.LOG\".\r\n"},
       {"log path through a regular file",
@@ -96,8 +99,12 @@ TEST(Run, EndsAtTheFirstFailedOpenWithTheNumberAndTheFile) {
     ToolSandbox box;
     c.arrange(box);
     const ToolResult result = box.Run();
+    std::string message = c.message;
+    if (const auto at = message.find("{dir}"); at != std::string::npos) {
+      message.replace(at, 5, box.DirAsToolSees());
+    }
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
-    EXPECT_EQ(result.standardOutput, c.message) << c.name;
+    EXPECT_EQ(result.standardOutput, message) << c.name;
     EXPECT_FALSE(box.Exists("TOP.BBS")) << c.name;
   }
 }
@@ -288,6 +295,69 @@ TEST(Run, ReadsTheConfigurationAsWritten) {
   }
 }
 
+// Warnings go to standard error, which cron mails to the sysop; the bulletin and the exit code
+// are those of the run without them, and a good run says nothing.
+TEST(Run, WarnsOfACutPathAndOfALogWithoutSpeedsAndOtherwiseSaysNothing) {
+  const std::string folder(70, 'D');  // with "/TOP10.BBS" an 80-byte path
+  const std::string log_name(79, 'L');
+  const std::string good = ReadTop10Fixture("XFER.LOG");
+  const std::string empty = ReadTop10Fixture("EMPTY.BBS");
+  const std::string no_speed = "this is no log\r\nD,Sam,D,T,F,P,G,\r\nD,Al,D,T,F,P,G,0\r\n";
+  const std::string cut =
+      "diz10ova: warning: line 2 of diz10ova.CNF is longer than 79 bytes; the "
+      "bulletin path kept is \"" +
+      folder + "/TOP10.BB\".\r\n";
+  const std::string speeds =
+      " has lines but no transfer with a speed; the bulletin's table is "
+      "empty.\r\n";
+  struct Case {
+    const char* name;
+    std::string config;
+    std::string log;
+    std::optional<std::string> piped;
+    std::string warnings;
+    std::string bulletinName;
+    std::string bulletin;
+  };
+  const Case cases[] = {
+      {"an 80-byte bulletin path", "XFER.LOG\r\n" + folder + "/TOP10.BBS\r\n", good, std::nullopt,
+       cut, folder + "/TOP10.BB", ReadTop10Fixture("TOP10.BBS")},
+      {"a 100-byte log path", log_name + "0123456789ABCDEFGHIJK\r\nTOP10.BBS\r\n", good,
+       std::nullopt,
+       "diz10ova: warning: line 1 of diz10ova.CNF is longer than 79 bytes; the log path kept is "
+       "\"" +
+           log_name + "\".\r\n",
+       "TOP10.BBS", ReadTop10Fixture("TOP10.BBS")},
+      {"a log without a speed", "XFER.LOG\r\nTOP10.BBS\r\n", no_speed, std::nullopt,
+       "diz10ova: warning: the transfer log \"XFER.LOG\"" + speeds, "TOP10.BBS", empty},
+      {"a log without a speed on standard input", "\r\nTOP10.BBS\r\n", "", no_speed,
+       "diz10ova: warning: the transfer log on standard input" + speeds, "TOP10.BBS", empty},
+      {"both at once", "XFER.LOG\r\n" + folder + "/TOP10.BBS\r\n", no_speed, std::nullopt,
+       cut + "diz10ova: warning: the transfer log \"XFER.LOG\"" + speeds, folder + "/TOP10.BB",
+       empty},
+      {"a good run", "XFER.LOG\r\nTOP10.BBS\r\n", good, std::nullopt, "", "TOP10.BBS",
+       ReadTop10Fixture("TOP10.BBS")},
+      {"an empty log", "XFER.LOG\r\nTOP10.BBS\r\n", "", std::nullopt, "", "TOP10.BBS", empty},
+      {"a path of 79 bytes, then a 0x00", log_name + std::string(1, '\0') + "X\r\nTOP10.BBS\r\n",
+       good, std::nullopt, "", "TOP10.BBS", ReadTop10Fixture("TOP10.BBS")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolSandbox box;
+    box.MakeDirectory(folder);
+    box.WriteFile("diz10ova.CNF", c.config);
+    box.WriteFile(c.config[0] == 'X' ? "XFER.LOG" : log_name, c.log);
+    ToolOptions options;
+    options.inputPipe = c.piped;
+    const ToolResult result = box.Run(options);
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, c.warnings);
+    ASSERT_TRUE(box.Exists(c.bulletinName));
+    EXPECT_EQ(box.ReadFile(c.bulletinName), c.bulletin);
+  }
+}
+
 TEST(Run, IgnoresItsArguments) {
   ToolSandbox box;
   box.WriteConfig("XFER.LOG", "TOP.BBS");
@@ -295,7 +365,7 @@ TEST(Run, IgnoresItsArguments) {
   box.WriteFile("OTHER.CNF", "MISSING.LOG\r\nOTHER.BBS\r\n");
   ASSERT_EQ(box.Run().exitCode, 0);
   const std::string bulletin = box.ReadFile("TOP.BBS");
-  for (const auto& arguments : {std::vector<std::string>{"-h"}, std::vector<std::string>{"/?"},
+  for (const auto& arguments : {std::vector<std::string>{"-v"}, std::vector<std::string>{"/h"},
                                 std::vector<std::string>{"OTHER.CNF", "--help", "--version"},
                                 std::vector<std::string>{"OTHER.CNF", "MISSING.LOG", "-v"}}) {
     ToolOptions options;
@@ -318,7 +388,9 @@ TEST(Run, AnswersHelpAndVersionWithoutTouchingAFile) {
     std::string start;
   };
   const Case cases[] = {
-      {"--help", "Usage: diz10ova [--help | --version]\n"},
+      {"--help", "Usage: diz10ova [--help | -h | /? | --version]\n"},
+      {"-h", "Usage: diz10ova [--help | -h | /? | --version]\n"},
+      {"/?", "Usage: diz10ova [--help | -h | /? | --version]\n"},
       {"--version", std::string("diz10ova ") + DIZ10OVA_VERSION + "\n"},
   };
   for (const Case& c : cases) {

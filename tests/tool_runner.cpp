@@ -47,8 +47,27 @@ std::string ToolSandbox::ReadFile(const std::string& name) const {
   return bytes.str();
 }
 
+std::string ToolSandbox::DirAsToolSees() const {
+  std::string dir = std::filesystem::canonical(dir_).string();
+  if (!ToolIsWindows()) return dir;
+  for (char& c : dir) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + dir;
+}
+
 bool ToolSandbox::Exists(const std::string& name) const {
   return std::filesystem::exists(PathOf(name));
+}
+
+std::map<std::string, std::string> ToolSandbox::Files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    const std::string name = entry.path().filename().string();
+    files[name] = ReadFile(name);
+  }
+  return files;
 }
 
 void ToolSandbox::MakeDirectory(const std::string& name) const {
@@ -237,7 +256,9 @@ struct ChildCommand {
   if (input < 0) _exit(126);
   dup2(input, STDIN_FILENO);
   if (!options.outputFile.empty()) {
-    const int output = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int output =
+        open(options.outputFile.c_str(),
+             O_WRONLY | O_CREAT | (options.outputAppends ? O_APPEND : O_TRUNC), 0644);
     if (output < 0) _exit(125);
     dup2(output, STDOUT_FILENO);
   } else {

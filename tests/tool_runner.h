@@ -3,6 +3,7 @@
 #ifndef DIZ10OVA_TESTS_TOOL_RUNNER_H_
 #define DIZ10OVA_TESTS_TOOL_RUNNER_H_
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ struct ToolOptions {
   bool inputPipeFilledFirst = false;
   // A file (relative to the sandbox, or absolute) opened as standard input instead.
   std::string inputFile;
-  // A file standard output goes to instead of being collected, such as "/dev/full".
+  // A file standard output goes to instead of being collected, such as "/dev/full"; it is
+  // truncated first, as the shell's > does, or appended to with `outputAppends`, as >> does.
   std::string outputFile;
+  bool outputAppends = false;
   int timeoutSeconds = 60;
   // Command-line arguments after the program name; the tool must ignore them.
   std::vector<std::string> arguments;
@@ -60,9 +63,14 @@ class ToolSandbox {
 
   const std::string& dir() const { return dir_; }
   std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  // The folder as the tool names it: its real path, under Wine on the drive Z: that Wine
+  // gives the root.
+  std::string DirAsToolSees() const;
   void WriteFile(const std::string& name, const std::string& bytes) const;
   std::string ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // Every regular file directly in the folder, by name, with its bytes.
+  std::map<std::string, std::string> Files() const;
   void MakeDirectory(const std::string& name) const;
 
   // Writes diz10ova.CNF with the two paths, each ended by CR LF.

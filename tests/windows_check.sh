@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build under Wine. Cross-compiles it once with MinGW-w64, then:
 #   1. runs the end-to-end suites of the native test binary against the .exe;
-#   2. runs it beside the native build on six cases: for the same configuration and log both
+#   2. runs it beside the native build on nine cases: for the same configuration and log both
 #      must write the same bulletin, the same standard output and the same exit code;
 #   3. draws the progress box on a Wine console in a pseudo-terminal, in code page 437 and in
 #      code page 850, where the box glyphs must still show as themselves; so does a test build
@@ -61,7 +61,7 @@ failures=0
 
 echo "== end-to-end suites against $exe"
 DIZ10OVA_TOOL=$exe DIZ10OVA_TOOL_LAUNCHER=$wine "$native_tests" --gtest_brief=1 \
-  --gtest_filter='Run.*:ToolBulletin.*:Hostile*:RealFaults*' || failures=$((failures + 1))
+  --gtest_filter='Run.*:ToolBulletin.*:OnlyABulletin.*:Hostile*:RealFaults*' || failures=$((failures + 1))
 
 echo "== the same results as the native build"
 # check NAME CONFIG [stdin-file]: runs both builds in fresh copies of the example.
@@ -93,6 +93,10 @@ check log-on-standard-input '\r\nTOP10.BBS\r\n' "$source_dir/examples/XFER.LOG"
 check missing-log 'NOPE.LOG\r\nTOP10.BBS\r\n'
 check missing-directory 'XFER.LOG\r\nNODIR/TOP10.BBS\r\n'
 check directory-as-bulletin 'XFER.LOG\r\n.\r\n'
+# Only a bulletin is overwritten: both refuse with 5 and leave the log and the configuration.
+check same-path-twice 'XFER.LOG\r\nXFER.LOG\r\n'
+check bulletin-path-names-the-configuration 'XFER.LOG\r\ndiz10ova.CNF\r\n'
+check stray-empty-first-line '\r\nXFER.LOG\r\n' "$source_dir/examples/XFER.LOG"
 
 echo "== the progress box on a Wine console"
 box_top="╓  diz10ova -- Top 10 Cps Bulletin Generator  ╖"
