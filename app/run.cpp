@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
 #include "output/bulletin.h"
 #include "output/progress_screen.h"
+#include "platform/console.h"
 #include "platform/output_file.h"
 #include "platform/program_exit.h"
 
 namespace diz {
+namespace {
 
-void Run(Env& env, RunState& state) {
-  LoadConfig(env, state.config);
-
-  TransferLog log(env, state.logBuffer, sizeof state.logBuffer);
+// With the progress box: the line-count pass gives n for the percentage, then the record pass
+// reads n records from the log's first byte.
+void ReadTwice(Env& env, RunState& state, TransferLog& log) {
   log.Open(state.config.logPath);
   state.n = log.CountRecords();
 
@@ -40,6 +42,30 @@ void Run(Env& env, RunState& state) {
   }
   // A log that shrank under its mapped window ends the run here, before any bulletin.
   log.file().Release();
+}
+
+// Without the box nobody needs n before the end, so the log is read once, the same records
+// offered to the table as by ReadTwice.
+void ReadOnce(RunState& state, TransferLog& log) {
+  log.OpenOnce(state.config.logPath);
+  OnePassReader reader(log.file());
+  while (reader.Next(state.record, state.table.threshold())) state.table.Offer(state.record);
+  state.n = reader.read();
+  // As after the two passes: a log that shrank under its mapped window ends the run here.
+  log.CloseOnce();
+}
+
+}  // namespace
+
+void Run(Env& env, RunState& state) {
+  LoadConfig(env, state.config);
+
+  TransferLog log(env, state.logBuffer, sizeof state.logBuffer);
+  if (ProgressBoxCanShow(env)) {
+    ReadTwice(env, state, log);
+  } else {
+    ReadOnce(state, log);
+  }
 
   OutputFile bulletin(env, state.bulletinBuffer, sizeof state.bulletinBuffer);
   bulletin.Create(state.config.bulletinPath);

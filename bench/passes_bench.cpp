@@ -95,7 +95,7 @@ void RecordPass(benchmark::State& state) {
     file.Open("LOG");
     RecordReader reader(file, kPass == Pass::kThresholdPortable   ? RecordReader::Scan::kPortable
                               : kPass == Pass::kThresholdBaseline ? RecordReader::Scan::kBaseline
-                                                                  : RecordReader::Scan::kFastest);
+                                                                  : RecordReader::Scan::kWide);
     for (;;) {
       bool complete = true;
       if constexpr (kPass == Pass::kFullCopy) {

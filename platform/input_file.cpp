@@ -56,7 +56,7 @@ bool InputFile::MapNext() {
   const std::int64_t start = next_offset_ - next_offset_ % Env::kMapAlignment;
   const unsigned char* view = nullptr;
   std::size_t count = 0;
-  const int error = env_.Map(handle_, start, kMapWindow, &view, &count);
+  const int error = env_.Map(handle_, start, map_window_, &view, &count);
   if (error == Env::kNotMappable && !mapped_before_) {
     // Nothing is read yet, so the handle still stands at the first byte wanted: Refill reads.
     mapping_ = false;
@@ -81,7 +81,7 @@ bool InputFile::MapNext() {
   next_offset_ = start + static_cast<std::int64_t>(count);
   // A window shorter than asked for ends at the file's end, so the next Refill ends the pass
   // without mapping the last bytes again.
-  at_end_ = count < kMapWindow;
+  at_end_ = count < map_window_;
   return true;
 }
 

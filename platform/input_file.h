@@ -15,8 +15,14 @@ namespace diz {
 
 class InputFile {
  public:
-  InputFile(Env& env, unsigned char* buffer, std::size_t capacity)
-      : env_(env), buffer_(buffer), capacity_(capacity) {}
+  // Windows of 4 MiB: most of the gain of reading in place, with little memory held.
+  static constexpr std::size_t kMapWindow = std::size_t{4} << 20;
+
+  // `map_window`, a multiple of Env::kMapAlignment, is smaller only in tests, to put window
+  // edges where they want them.
+  InputFile(Env& env, unsigned char* buffer, std::size_t capacity,
+            std::size_t map_window = kMapWindow)
+      : env_(env), buffer_(buffer), capacity_(capacity), map_window_(map_window) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -56,9 +62,6 @@ class InputFile {
   Handle handle() const { return handle_; }
 
  private:
-  // Windows of 4 MiB: most of the gain of reading in place, with little memory held.
-  static constexpr std::size_t kMapWindow = std::size_t{4} << 20;
-
   // Maps the next window: false at the file's end, and where the file cannot be mapped, which
   // also turns mapping off, so that it is read instead.
   bool MapNext();
@@ -66,6 +69,7 @@ class InputFile {
   Env& env_;
   unsigned char* buffer_;
   std::size_t capacity_;
+  std::size_t map_window_;
   const unsigned char* begin_ = nullptr;
   const unsigned char* end_ = nullptr;
   Handle handle_ = -1;

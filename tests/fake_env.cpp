@@ -115,6 +115,19 @@ int FakeEnv::Close(Handle handle) {
   return 0;
 }
 
+int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
+                 std::size_t* count) {
+  const Open& open = open_.at(handle);
+  if (!mappable || open.path.empty() || open.path == "temporary") return kNotMappable;
+  if (const int error = Injected("read", open.path)) return error;
+  const std::string& contents = Contents(open);
+  const auto from = static_cast<std::size_t>(offset);
+  const std::size_t left = from < contents.size() ? contents.size() - from : 0;
+  *view = reinterpret_cast<const unsigned char*>(contents.data()) + (left != 0 ? from : 0);
+  *count = left < size ? left : size;
+  return 0;
+}
+
 bool FakeEnv::IsRegularFile(Handle handle, std::int64_t* offset) {
   const Open& open = open_.at(handle);
   *offset = static_cast<std::int64_t>(open.position);

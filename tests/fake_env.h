@@ -30,6 +30,9 @@ class FakeEnv : public Env {
 
   // At most this many bytes per Read, to put buffer ends anywhere a test wants.
   std::size_t readChunk = static_cast<std::size_t>(-1);
+  // Named files can be mapped, in windows of the size InputFile asks for, straight from their
+  // contents here.
+  bool mappable = false;
 
   // Fails the named operation ("open", "create", "read", "write", "close", "temporary",
   // "rewind") on `path` ("" for the standard streams, "temporary" for the temporary file) with
@@ -52,6 +55,8 @@ class FakeEnv : public Env {
   int Write(Handle handle, const void* buffer, std::size_t size) override;
   int Rewind(Handle handle, std::int64_t offset) override;
   int Close(Handle handle) override;
+  int Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
+          std::size_t* count) override;
   bool IsRegularFile(Handle handle, std::int64_t* offset) override;
   bool IsTerminal(Handle handle) override;
   const char* Variable(const char* name) override;
