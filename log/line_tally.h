@@ -58,6 +58,18 @@ class LineTally {
     tallied_ = block + kScanBlock;
   }
 
+  // Tallies the bytes from where the tally stands to `to`, further on in the chunk, which hold
+  // `ends` line ends and no 0x1A; the walk counts them as it goes and hands them over here.
+  void Advance(std::int64_t ends, const unsigned char* to) {
+    if (to == tallied_) return;
+    ends_ += ends;
+    Step(to[-1]);
+    tallied_ = to;
+  }
+
+  // Whether the last byte tallied is a CR, whose LF, if one comes next, ends no line.
+  bool after_cr() const { return after_cr_; }
+
   // The physical end is reached: every byte is tallied, and the count is fixed.
   void Finish() {
     if (!fixed_) Fix();

@@ -213,18 +213,33 @@ struct RecordWalk {
     const SpeedFilter filter(threshold);
     std::int64_t read = *done;
     bool stopped = false;
+    // The tally, kept here while the walk is in step with it: where it stands, the line ends
+    // counted since, and whether the byte before the block is a CR.
+    const unsigned char* tally_at = kTally ? tally->tallied() : nullptr;
+    std::int64_t tally_ends = 0;
+    std::uint64_t tally_cr_before = kTally && tally->after_cr() ? 1 : 0;
     while (!stopped && static_cast<std::size_t>(end - block) >= kBlockAndSlack) {
       PrefetchAhead(block);
       const BlockMasks masks = Ops::Masks(block);
       if constexpr (kTally) {
-        const std::uint64_t fresh = tally->Fresh(block);
-        if (fresh != 0) {
-          if ((masks.eots & fresh) != 0) {
+        if (tally_at == block) {
+          if (masks.eots != 0) {
+            tally->Advance(tally_ends, tally_at);
             tally->Cover(block + kScanBlock);  // fixes the count at that 0x1A
             break;
           }
+          tally_ends += Ops::Count(masks.crs | (masks.lfs & ~((masks.crs << 1) | tally_cr_before)));
+          tally_at = block + kScanBlock;
+        } else if (const std::uint64_t fresh = tally->Fresh(block); fresh != 0) {
+          // The tally stands inside the block, where the slow path left it.
+          if ((masks.eots & fresh) != 0) {
+            tally->Cover(block + kScanBlock);
+            break;
+          }
           tally->Pass(block, masks, Ops::Count(tally->LineEnds(masks, fresh)));
+          tally_at = block + kScanBlock;
         }
+        tally_cr_before = masks.crs >> (kScanBlock - 1);
       }
       std::uint64_t line_ends =
           (masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before))) & from_start;
@@ -243,6 +258,7 @@ struct RecordWalk {
         const int at = std::countr_zero(line_ends);
         const int commas = Ops::Count(masks.commas & ((std::uint64_t{1} << at) - 1));
         if (commas - commas_below != kFieldCount) {
+          if constexpr (kTally) FlushTally(tally, tally_ends, tally_at);
           *done = read;
           log.Consume(start);
           return false;
@@ -266,9 +282,15 @@ struct RecordWalk {
       if (commas_before > kFieldCount) break;
       block += kScanBlock;
     }
+    if constexpr (kTally) FlushTally(tally, tally_ends, tally_at);
     *done = read;
     if (!stopped) log.Consume(start);
     return stopped;
+  }
+
+  // Hands the line ends the walk counted to the tally, unless the tally was fixed meanwhile.
+  static void FlushTally(LineTally* tally, std::int64_t ends, const unsigned char* at) {
+    if (!tally->fixed() && at > tally->tallied()) tally->Advance(ends, at);
   }
 
   // The block walk with the speed filter that suits `threshold`. Every speed beats one below
