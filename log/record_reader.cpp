@@ -316,8 +316,8 @@ struct RecordWalk {
   // Reads records as RecordReader::ReadRecords describes. A record the block walk cannot take
   // is found from its own first byte, block by block when it is long, and one that runs near
   // the buffer's end goes to the byte reader, which refills the buffer as it goes and handles
-  // the physical end. With `kTally`, the rest of the buffer is tallied before either, so that
-  // a 0x1A in it is known before a record is read past it.
+  // the physical end. With `kTally`, the bytes either takes are tallied first, so that a 0x1A
+  // among them is known before a record is read past it.
   template <class Ops, bool kTally>
   DIZ10OVA_INLINE static std::int64_t Walk(InputFile& log, LineTally* tally, LogRecord& record,
                                            std::int16_t threshold, std::int64_t count,
@@ -328,10 +328,6 @@ struct RecordWalk {
         if (tally->fixed()) return StopForTally(record, done);
       }
       if (WalkAhead<Ops, kTally>(log, tally, record, threshold, count, &done)) return done;
-      if constexpr (kTally) {
-        tally->Cover(log.end());
-        if (tally->fixed()) return StopForTally(record, done);
-      }
       const unsigned char* const begin = log.begin();
       const unsigned char* const end = log.end();
       const unsigned char* seventh = nullptr;
@@ -339,6 +335,12 @@ struct RecordWalk {
       const bool found = (static_cast<std::size_t>(end - begin) >= kScanBlock + kWordSlack &&
                           FindInView<Ops>(Ops::Masks(begin), begin, &seventh, &stop)) ||
                          Locate<Ops>(begin, end, &seventh, &stop);
+      if constexpr (kTally) {
+        // The record's bytes, or those the byte reader starts on, are tallied before it is
+        // read, so that a 0x1A among them is known first.
+        tally->Cover(found ? stop + 1 : end);
+        if (tally->fixed()) return StopForTally(record, done);
+      }
       ++done;
       if (!found) {
         *complete = ReadWholeRecord(log, record, kTally ? tally : nullptr);
