@@ -114,6 +114,58 @@ struct WideOps {
 };
 #endif
 
+// The tally as the block walk keeps it while it is in step: where it stands, the line ends
+// counted since, and whether the byte before the block is a CR, in registers, handed to the
+// tally when the walk stops. Without a tally it does nothing.
+class WalkTally {
+ public:
+  explicit WalkTally(LineTally* tally)
+      : tally_(tally),
+        at_(tally != nullptr ? tally->tallied() : nullptr),
+        cr_before_(tally != nullptr && tally->after_cr() ? 1 : 0) {}
+
+  // Tallies the block at `block`, whose masks are `masks`, where the tally has not been yet;
+  // false when a 0x1A there fixes the count, which stops the walk.
+  template <class Ops>
+  DIZ10OVA_INLINE bool Block(const unsigned char* block, const BlockMasks& masks) {
+    if (tally_ == nullptr) return true;
+    const std::uint64_t cr_before = cr_before_;
+    cr_before_ = masks.crs >> (kScanBlock - 1);
+    if (at_ == block) {
+      if (masks.eots != 0) {
+        tally_->Advance(ends_, at_);
+        tally_->Cover(block + kScanBlock);
+        return false;
+      }
+      ends_ += Ops::Count(masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before)));
+      at_ = block + kScanBlock;
+      return true;
+    }
+    // The tally stands ahead of the block, or inside it, where the slow path left it.
+    const std::uint64_t fresh = tally_->Fresh(block);
+    if (fresh == 0) return true;
+    if ((masks.eots & fresh) != 0) {
+      tally_->Cover(block + kScanBlock);
+      return false;
+    }
+    tally_->Pass(block, masks, Ops::Count(tally_->LineEnds(masks, fresh)));
+    at_ = block + kScanBlock;
+    return true;
+  }
+
+  // Hands the line ends counted to the tally, unless it was fixed meanwhile.
+  void Flush() {
+    if (tally_ != nullptr && !tally_->fixed() && at_ > tally_->tallied())
+      tally_->Advance(ends_, at_);
+  }
+
+ private:
+  LineTally* tally_;
+  const unsigned char* at_;
+  std::int64_t ends_ = 0;
+  std::uint64_t cr_before_;
+};
+
 struct RecordWalk {
   // Where the record at `begin` has its seventh comma and the CR or LF that ends it, found a
   // block at a time: the seventh comma is the seventh set bit of the comma masks, the end the
@@ -213,34 +265,11 @@ struct RecordWalk {
     const SpeedFilter filter(threshold);
     std::int64_t read = *done;
     bool stopped = false;
-    // The tally, kept here while the walk is in step with it: where it stands, the line ends
-    // counted since, and whether the byte before the block is a CR.
-    const unsigned char* tally_at = kTally ? tally->tallied() : nullptr;
-    std::int64_t tally_ends = 0;
-    std::uint64_t tally_cr_before = kTally && tally->after_cr() ? 1 : 0;
+    WalkTally walk_tally(kTally ? tally : nullptr);
     while (!stopped && static_cast<std::size_t>(end - block) >= kBlockAndSlack) {
       PrefetchAhead(block);
       const BlockMasks masks = Ops::Masks(block);
-      if constexpr (kTally) {
-        if (tally_at == block) {
-          if (masks.eots != 0) {
-            tally->Advance(tally_ends, tally_at);
-            tally->Cover(block + kScanBlock);  // fixes the count at that 0x1A
-            break;
-          }
-          tally_ends += Ops::Count(masks.crs | (masks.lfs & ~((masks.crs << 1) | tally_cr_before)));
-          tally_at = block + kScanBlock;
-        } else if (const std::uint64_t fresh = tally->Fresh(block); fresh != 0) {
-          // The tally stands inside the block, where the slow path left it.
-          if ((masks.eots & fresh) != 0) {
-            tally->Cover(block + kScanBlock);
-            break;
-          }
-          tally->Pass(block, masks, Ops::Count(tally->LineEnds(masks, fresh)));
-          tally_at = block + kScanBlock;
-        }
-        tally_cr_before = masks.crs >> (kScanBlock - 1);
-      }
+      if (!walk_tally.Block<Ops>(block, masks)) break;
       std::uint64_t line_ends =
           (masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before))) & from_start;
       from_start = ~std::uint64_t{0};
@@ -258,7 +287,7 @@ struct RecordWalk {
         const int at = std::countr_zero(line_ends);
         const int commas = Ops::Count(masks.commas & ((std::uint64_t{1} << at) - 1));
         if (commas - commas_below != kFieldCount) {
-          if constexpr (kTally) FlushTally(tally, tally_ends, tally_at);
+          walk_tally.Flush();
           *done = read;
           log.Consume(start);
           return false;
@@ -282,15 +311,10 @@ struct RecordWalk {
       if (commas_before > kFieldCount) break;
       block += kScanBlock;
     }
-    if constexpr (kTally) FlushTally(tally, tally_ends, tally_at);
+    walk_tally.Flush();
     *done = read;
     if (!stopped) log.Consume(start);
     return stopped;
-  }
-
-  // Hands the line ends the walk counted to the tally, unless the tally was fixed meanwhile.
-  static void FlushTally(LineTally* tally, std::int64_t ends, const unsigned char* at) {
-    if (!tally->fixed() && at > tally->tallied()) tally->Advance(ends, at);
   }
 
   // The block walk with the speed filter that suits `threshold`. Every speed beats one below
@@ -304,6 +328,23 @@ struct RecordWalk {
     }
     if (threshold < 0) return false;
     return WalkBlocks<Ops, false, kTally>(log, tally, record, threshold, count, done);
+  }
+
+  // Finds the record at `begin` as FindInView or Locate does, whichever can.
+  template <class Ops>
+  DIZ10OVA_INLINE static bool Find(const unsigned char* begin, const unsigned char* end,
+                                   const unsigned char** seventh, const unsigned char** stop) {
+    if (static_cast<std::size_t>(end - begin) >= kScanBlock + kWordSlack &&
+        FindInView<Ops>(Ops::Masks(begin), begin, seventh, stop)) {
+      return true;
+    }
+    return Locate<Ops>(begin, end, seventh, stop);
+  }
+
+  // Tallies up to `up_to`: true when that fixes the count.
+  static bool Fixes(LineTally* tally, const unsigned char* up_to) {
+    tally->Cover(up_to);
+    return tally->fixed();
   }
 
   // The walk stops where the tally became fixed: the records passed over on the way were not
@@ -324,22 +365,16 @@ struct RecordWalk {
                                            bool* complete) {
     std::int64_t done = 0;
     while (done < count) {
-      if constexpr (kTally) {
-        if (tally->fixed()) return StopForTally(record, done);
-      }
+      if (kTally && tally->fixed()) return StopForTally(record, done);
       if (WalkAhead<Ops, kTally>(log, tally, record, threshold, count, &done)) return done;
       const unsigned char* const begin = log.begin();
-      const unsigned char* const end = log.end();
       const unsigned char* seventh = nullptr;
       const unsigned char* stop = nullptr;
-      const bool found = (static_cast<std::size_t>(end - begin) >= kScanBlock + kWordSlack &&
-                          FindInView<Ops>(Ops::Masks(begin), begin, &seventh, &stop)) ||
-                         Locate<Ops>(begin, end, &seventh, &stop);
-      if constexpr (kTally) {
-        // The record's bytes, or those the byte reader starts on, are tallied before it is
-        // read, so that a 0x1A among them is known first.
-        tally->Cover(found ? stop + 1 : end);
-        if (tally->fixed()) return StopForTally(record, done);
+      const bool found = Find<Ops>(begin, log.end(), &seventh, &stop);
+      // The record's bytes, or those the byte reader starts on, are tallied before it is read,
+      // so that a 0x1A among them is known first.
+      if (kTally && Fixes(tally, found ? stop + 1 : log.end())) {
+        return StopForTally(record, done);
       }
       ++done;
       if (!found) {
