@@ -4,7 +4,10 @@
 # three on the example, the golden fixture's log and generated hostile logs (CR LF, Unix and
 # mixed line ends among them), each read by path
 # and from standard input, and compares every file left behind, standard output and the exit
-# code byte for byte against the x86-64 build. Fails on any difference and shows it.
+# code byte for byte against the x86-64 build. Every case runs in both of the run's modes: with
+# standard error not a terminal, where the log is read once, and with standard error on a
+# pseudo-terminal (script(1)), where the box is drawn and the log read twice; both must leave
+# what the x86-64 build leaves when it reads the log once. Fails on any difference and shows it.
 # Windows is left out, with a message, only when MinGW-w64 or Wine cannot be installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,6 +77,30 @@ run() {
   esac
 }
 
+# run_boxed SIDE INPUT OUTPUT: the same with standard error on a pseudo-terminal, so that the
+# box is drawn; the exit code is written to OUTPUT.code. Windows draws on a Wine console.
+run_boxed() {
+  local command
+  case $1 in
+    x86-64) command="'$native'" ;;
+    arm64) command="qemu-aarch64 -L /usr/aarch64-linux-gnu '$arm64'" ;;
+    windows)
+      local input_windows output_windows exe_windows
+      input_windows=NUL
+      [ "$2" = /dev/null ] || input_windows=$("$wine" winepath -w "$2" 2>/dev/null | tr -d '\r')
+      output_windows=$("$wine" winepath -w "$3" 2>/dev/null | tr -d '\r')
+      exe_windows=$("$wine" winepath -w "$exe" 2>/dev/null | tr -d '\r')
+      # cmd gives the exit code back as its own.
+      TERM=xterm script -qec "timeout 300 '$wine' cmd /c '$exe_windows <$input_windows >$output_windows'" \
+        /dev/null </dev/null >/dev/null 2>&1
+      echo $? >"$3.code"
+      return
+      ;;
+  esac
+  TERM=xterm script -qec "timeout 300 $command <'$2' >'$3'; echo \$? >'$3.code'" /dev/null \
+    </dev/null >/dev/null 2>&1 || true
+}
+
 # show_difference FILE-A FILE-B: the first differing byte and the bytes from there on.
 show_difference() {
   cmp "$1" "$2" || true
@@ -93,8 +120,9 @@ failed=0
 # "missing-directory" (the bulletin's).
 check() {
   local name=$1 log=$2 mode=$3 case=$1-$3
-  for side in $sides; do
-    local dir=$work/runs/$case/$side
+  for run_side in $sides $(for side in $sides; do echo "$side-boxed"; done); do
+    local side=${run_side%-boxed}
+    local dir=$work/runs/$case/$run_side
     mkdir -p "$dir"
     case $mode in
       path) cp "$log" "$dir/XFER.LOG" && printf 'XFER.LOG\r\nTOP10.BBS\r\n' >"$dir/diz10ova.CNF" ;;
@@ -110,14 +138,19 @@ check() {
     (
       cd "$dir"
       set +e
-      run "$side" <"$input" >"$work/runs/$case/$side.stdout"
-      echo $? >"$work/runs/$case/$side.exit-code"
+      if [ "$run_side" = "$side" ]; then
+        run "$side" <"$input" >"$work/runs/$case/$run_side.stdout"
+        echo $? >"$work/runs/$case/$run_side.exit-code"
+      else
+        run_boxed "$side" "$input" "$work/runs/$case/$run_side.stdout"
+        mv "$work/runs/$case/$run_side.stdout.code" "$work/runs/$case/$run_side.exit-code"
+      fi
     )
-    mv "$work/runs/$case/$side.stdout" "$dir/standard-output"
-    mv "$work/runs/$case/$side.exit-code" "$dir/exit-code"
+    mv "$work/runs/$case/$run_side.stdout" "$dir/standard-output"
+    mv "$work/runs/$case/$run_side.exit-code" "$dir/exit-code"
   done
   local reference=$work/runs/$case/x86-64 differs=
-  for side in $sides; do
+  for side in $sides $(for side in $sides; do echo "$side-boxed"; done); do
     [ "$side" != x86-64 ] || continue
     local other=$work/runs/$case/$side
     local names

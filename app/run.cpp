@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
 #include "output/bulletin.h"
 #include "output/progress_screen.h"
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/output_file.h"
 #include "platform/program_exit.h"
@@ -49,15 +51,9 @@ void BeforeBulletin(Env& env, const RunState& state, std::int64_t records_read) 
   }
 }
 
-}  // namespace
-
-void Run(Env& env, RunState& state) {
-  LoadConfig(env, state.config);
-
-  TransferLog log(env, state.logBuffer, sizeof state.logBuffer);
-  // Said before the log is opened: a cut path most often names no file, and the message of
-  // that failure then follows the warning.
-  WarnIfPathCut(env, state.config, 1);
+// With the progress box: the line-count pass gives n for the percentage, then the record pass
+// reads n records from the log's first byte. Returns how many records it read.
+std::int64_t ReadTwice(Env& env, RunState& state, TransferLog& log) {
   log.Open(state.config.logPath);
   BeforeReading(env, state.config, log.file().handle());
   state.n = log.CountRecords();
@@ -72,7 +68,7 @@ void Run(Env& env, RunState& state) {
   // reader passes over such records in one call, and each turn ends at a record the screen or
   // the table must see.
   std::int64_t i = 0;
-  for (; i < state.n;) {
+  while (i < state.n) {
     const std::int64_t last = std::clamp(state.screen.last_quiet(), i + 1, state.n);
     bool complete = true;
     i += reader.ReadRecords(state.record, state.table.threshold(), last - i, &complete);
@@ -84,8 +80,36 @@ void Run(Env& env, RunState& state) {
   }
   // A log that shrank under its mapped window ends the run here, before any bulletin.
   log.file().Release();
+  return i;
+}
 
-  BeforeBulletin(env, state, i);
+// Without the box nobody needs n before the end, so the log is read once, the same records
+// offered to the table as by ReadTwice. Returns how many records it read.
+std::int64_t ReadOnce(Env& env, RunState& state, TransferLog& log) {
+  log.OpenOnce(state.config.logPath);
+  BeforeReading(env, state.config, log.file().handle());
+  OnePassReader reader(log.file());
+  while (reader.Next(state.record, state.table.threshold())) state.table.Offer(state.record);
+  state.n = reader.lines();
+  // As after the two passes: a log that shrank under its mapped window ends the run here.
+  log.CloseOnce();
+  // The record past n that the pass may have read at its end is not one the two passes read.
+  return std::min(reader.read(), state.n);
+}
+
+}  // namespace
+
+void Run(Env& env, RunState& state) {
+  LoadConfig(env, state.config);
+
+  TransferLog log(env, state.logBuffer, sizeof state.logBuffer);
+  // Said before the log is opened: a cut path most often names no file, and the message of
+  // that failure then follows the warning.
+  WarnIfPathCut(env, state.config, 1);
+  const std::int64_t records_read =
+      ProgressBoxCanShow(env) ? ReadTwice(env, state, log) : ReadOnce(env, state, log);
+
+  BeforeBulletin(env, state, records_read);
   OutputFile bulletin(env, state.bulletinBuffer, sizeof state.bulletinBuffer);
   bulletin.Create(state.config.bulletinPath);
   WriteBulletin(bulletin, state.table);

@@ -1,4 +1,5 @@
-// The run sequence: configuration, line-count pass, progress box, record pass, bulletin, exit.
+// The run sequence: configuration, the log read (twice, line count and record pass, when the
+// progress box is shown; once without it), bulletin, exit.
 #ifndef DIZ10OVA_APP_RUN_H_
 #define DIZ10OVA_APP_RUN_H_
 

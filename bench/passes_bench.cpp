@@ -10,6 +10,7 @@
 
 #include "app/run.h"
 #include "log/line_count.h"
+#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
 #include "log_generator.h"
 #include "platform/input_file.h"
@@ -95,7 +96,7 @@ void RecordPass(benchmark::State& state) {
     file.Open("LOG");
     RecordReader reader(file, kPass == Pass::kThresholdPortable   ? RecordReader::Scan::kPortable
                               : kPass == Pass::kThresholdBaseline ? RecordReader::Scan::kBaseline
-                                                                  : RecordReader::Scan::kFastest);
+                                                                  : RecordReader::Scan::kWide);
     for (;;) {
       bool complete = true;
       if constexpr (kPass == Pass::kFullCopy) {
@@ -115,12 +116,33 @@ void RecordPass(benchmark::State& state) {
   state.SetItemsProcessed(records);
 }
 
-BENCHMARK(LineCount<CountLines>)->Name("LineCount/vector");
+// The run without the box: the log read once, its line count kept as the records go by.
+template <RecordReader::Scan kScan>
+void OnePass(benchmark::State& state) {
+  MemoryEnv env(Log());
+  InputFile file(env, Buffer().data(), Buffer().size());
+  static LogRecord record;
+  for (auto _ : state) {
+    static TopTable table;
+    table = TopTable();
+    file.Open("LOG");
+    OnePassReader reader(file, kScan);
+    while (reader.Next(record, table.threshold())) table.Offer(record);
+    file.Close();
+    benchmark::DoNotOptimize(table.rank(1).cps);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
+}
+
+BENCHMARK(LineCount<CountLines>)->Name("LineCount/wide");
 BENCHMARK(LineCount<CountLinesPortable>)->Name("LineCount/portable");
-BENCHMARK(RecordPass<Pass::kThreshold>)->Name("RecordPass/fastest");
+BENCHMARK(RecordPass<Pass::kThreshold>)->Name("RecordPass/wide");
 BENCHMARK(RecordPass<Pass::kThresholdBaseline>)->Name("RecordPass/baseline");
 BENCHMARK(RecordPass<Pass::kThresholdPortable>)->Name("RecordPass/portable");
 BENCHMARK(RecordPass<Pass::kFullCopy>)->Name("RecordPass/copy-every-field");
+BENCHMARK(OnePass<RecordReader::Scan::kWide>)->Name("OnePass/wide");
+BENCHMARK(OnePass<RecordReader::Scan::kBaseline>)->Name("OnePass/baseline");
+BENCHMARK(OnePass<RecordReader::Scan::kPortable>)->Name("OnePass/portable");
 
 }  // namespace
 }  // namespace diz

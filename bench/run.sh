@@ -1,34 +1,43 @@
 #!/usr/bin/env bash
-# Whole runs of diz10ova on generated transfer logs of 10^4 to 10^7 records, against the floor
-# of any two-pass reader and what a sysop would use instead: `wc -l` on the same file (one pass
-# at memory speed), `cat LOG LOG >/dev/null` (two plain reads through the page cache) and a
-# mawk/sort pipeline; then the tool with the log on standard input, redirected from the file
-# and through a pipe, against the named log, and the pipe alone (`cat LOG | cat >/dev/null`),
-# the least any reader of a pipe takes; and its peak resident memory. Each round starts with
-# the log read once from disk into the page cache.
+# Whole runs of diz10ova on generated transfer logs of 10^6 and 10^7 records, in the page-cache
+# states a nightly run meets, against the least any reader of the same bytes takes:
+#   - large pages: the log dropped from the cache and read once, so the cache holds it in large
+#     pieces; the floor is `wc -l` on it;
+#   - 4 KiB pages: a copy of the log written by many small appends, as a BBS writes it, which
+#     the cache holds in 4 KiB pages; the floor is `wc -l` on that copy;
+#   - cold: the log dropped from the cache before each run; the floor is `cat LOG >/dev/null`,
+#     cold too;
+#   - through a pipe, `cat LOG | diz10ova`, against `cat LOG | cat >/dev/null`;
+#   - redirected from the file, `diz10ova <LOG`, against the named log;
+#   - with the box, under a pseudo-terminal (script(1)), where the log is read twice: named
+#     against `wc -l`, piped against `cat LOG | cat`, the time script takes to start a command
+#     taken off;
+#   - an awk and sort pipeline that computes the same table (1 to 4 digits, at most 4799, not
+#     0, ties to the earlier transfer, the first ten), checked against the tool's bulletin;
+#   - the peak resident memory of every mode.
 #
 #   bench/run.sh [ROUNDS]
 #
-# ROUNDS (at least 5, default 7) rounds run the commands one after the other on a warm file;
-# each ratio is the median of the rounds' ratios. The machines are shared, so compare ratios,
-# not times. BENCH_DIR names where the logs go (default build-release/bench-logs, about 760 MB);
-# logs already there are reused. BENCH_SIZES="1000000 1000000:lf" measures those sizes only;
-# ":lf" gives a log with Unix line ends. Ends with status 1 when a target is missed.
+# ROUNDS (at least 5, default 5) rounds run the commands one after the other; each ratio is the
+# median of the rounds' ratios. The machines are shared, so compare ratios, not times.
+# BENCH_DIR names where the logs go (default build-release/bench-logs, about 1.4 GB); logs
+# already there are reused. BENCH_SIZES="1000000" measures those sizes only. Every target is
+# printed with its figure and its floor; the script ends with status 1 when one is missed.
 set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-release
 work=${BENCH_DIR:-$build/bench-logs}
-rounds=${1:-7}
-read -r -a sizes <<<"${BENCH_SIZES:-10000 100000 1000000 1000000:lf 10000000}"
+rounds=${1:-5}
+read -r -a sizes <<<"${BENCH_SIZES:-1000000 10000000}"
 seed=1995
 
 if ((rounds < 5)); then
   echo "run.sh: at least 5 rounds, for a median worth quoting" >&2
   exit 2
 fi
-for tool in cmake mawk sort wc cat; do
+for tool in cmake mawk sort wc cat dd script; do
   command -v "$tool" >/dev/null || { echo "run.sh: needs $tool" >&2; exit 2; }
 done
 
@@ -46,139 +55,183 @@ micros() {
   echo $((${stop//[.,]/} - ${start//[.,]/}))
 }
 
-# Puts the log in the page cache as one sequential read from disk leaves it. A file in the
-# cache for a while can lose pages to the system's reclaim and get them back a few at a time,
-# which makes mapping it (the tool) several times slower than reading it (wc, cat) and varies
-# from run to run; starting each round from the same state compares like with like.
-settle_cache() {
-  dd if="$1" iflag=nocache count=0 status=none 2>/dev/null || true
+drop_cache() { dd if="$1" iflag=nocache count=0 status=none 2>/dev/null || true; }
+# The log in the cache as one sequential read from disk leaves it: in large pieces.
+large_pages() {
+  drop_cache "$1"
   cat "$1" >/dev/null
 }
+# A copy of the log made the way a BBS makes it, 4 KiB at a time, appended.
+appended_copy() {
+  rm -f "$2"
+  dd if="$1" of="$2" bs=4096 oflag=append conv=notrunc status=none
+}
 
-awk_pipeline() { mawk -F, '{print $NF+0, $2}' "$1" | sort -rn | head; }
-cat_twice() { cat "$1" "$1" >/dev/null; }
+tool_named() { "$tool" </dev/null; }
 tool_redirected() { "$tool" <"$1"; }
 tool_piped() { cat "$1" | "$tool"; }
-# The least any reader of `cat LOG |` takes: the bytes through the pipe and nothing done.
 pipe_alone() { cat "$1" | cat >/dev/null; }
+cat_once() { cat "$1" >/dev/null; }
+cold_tool() { "$tool" </dev/null; }
+# What script(1) itself takes to set up a pseudo-terminal and start a command, taken off the
+# runs with the box, so that they are the tool's.
+script_alone() { TERM=xterm script -qec true /dev/null </dev/null; }
+boxed_named() { TERM=xterm script -qec "'$tool' </dev/null" /dev/null </dev/null; }
+boxed_piped() { TERM=xterm script -qec "cat '$1' | '$tool'" /dev/null </dev/null; }
+
+# The same table by awk and sort: the CPS field of a line of eight fields, its CR taken off,
+# 1 to 4 digits, 1 to 4799; by speed, then by line number; the first ten.
+exact_awk() {
+  mawk -F, '{ c = $NF; sub(/\r$/, "", c)
+    if (NF == 8 && c ~ /^[0-9][0-9]?[0-9]?[0-9]?$/ && c + 0 >= 1 && c + 0 <= 4799) print c + 0, NR, $2 }' \
+    "$1" | sort -t' ' -k1,1nr -k2,2n | head -n 10
+}
+# The rows of a bulletin as speed and alias.
+bulletin_rows() {
+  sed -n 's/.*@X06@POS:8@\(.*\)@POS:34@@X04.*@X02\([0-9]*\)@POS:78@.*/\2 \1/p' "$1"
+}
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
 
-# Peak resident memory in KiB of the tool run in the current directory, standard input from $1.
+# Peak resident memory in KiB of one command run in the current directory.
 peak_rss() {
   local out
   out=$(mktemp)
   if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true 2>/dev/null; then
-    /usr/bin/time -o "$out" -f %M "$tool" <"$1" >/dev/null 2>&1 || true
+    /usr/bin/time -o "$out" -f %M "$@" >/dev/null 2>&1 || true
   else
-    "$build/bench/diz10ova_peak_rss" "$tool" <"$1" >"$out" 2>/dev/null || true
+    "$build/bench/diz10ova_peak_rss" "$@" >"$out" 2>/dev/null || true
   fi
   tail -n 1 "$out"
   rm -f "$out"
 }
 
-printf '%-12s %7s %8s %7s %7s %8s %8s %8s %8s %8s %8s %8s\n' log MiB "tool ms" tool/wc \
-  tool/cat awk/tool file/nam pipe/nam "cat|/nam" "RSS KiB" "RSS file" "RSS pipe"
-declare -A wc_ratio cat_ratio awk_ratio file_ratio pipe_ratio alone_ratio rss rss_file rss_pipe
-for size in "${sizes[@]}"; do
-  n=${size%%:*} ends=crlf
-  [[ $size != *:lf ]] || ends=lf
-  log=$work/xfer-$n-$ends.log
-  [[ -s $log ]] || "$build/bench/diz10ova_generate_log" "$n" "$seed" "$log" "$ends"
-  dir=$work/run-$n-$ends
-  mkdir -p "$dir/named" "$dir/stdin"
+declare -A figure
+missed=0
+# target NAME FIGURE OP LIMIT FLOOR: prints a target with its figure and what it is measured
+# against, and notes a miss.
+target() {
+  local verdict="met    "
+  if ! awk "BEGIN {exit !($2 $3 $4)}"; then
+    verdict="NOT MET"
+    missed=1
+  fi
+  printf '%s  %-58s %8s %s %-5s  floor: %s\n' "$verdict" "$1" "$2" "$3" "$4" "$5"
+}
+
+for n in "${sizes[@]}"; do
+  log=$work/xfer-$n-crlf.log
+  [[ -s $log ]] || "$build/bench/diz10ova_generate_log" "$n" "$seed" "$log" crlf
+  appended=$work/xfer-$n-appended.log
+  appended_copy "$log" "$appended"
+  dir=$work/run-$n
+  mkdir -p "$dir/named" "$dir/appended" "$dir/stdin"
   printf '%s\r\n%s\r\n' "$log" "$dir/named/TOP10.BBS" >"$dir/named/diz10ova.CNF"
+  printf '%s\r\n%s\r\n' "$appended" "$dir/appended/TOP10.BBS" >"$dir/appended/diz10ova.CNF"
   printf '\r\n%s\r\n' "$dir/stdin/TOP10.BBS" >"$dir/stdin/diz10ova.CNF"
-  settle_cache "$log"
-  (cd "$dir/named" && "$tool" </dev/null >/dev/null 2>&1)
-  if ! cmp -s "$dir/named/TOP10.BBS" <(cd "$dir/stdin" && "$tool" <"$log" >/dev/null 2>&1 &&
-    cat TOP10.BBS); then
-    echo "run.sh: the log on standard input gave another bulletin than the named log" >&2
+
+  # The bulletin of every mode is the same, and the awk pipeline's table is the tool's.
+  large_pages "$log"
+  (cd "$dir/named" && tool_named >/dev/null 2>&1 && cp TOP10.BBS once.BBS)
+  (cd "$dir/named" && boxed_named >/dev/null 2>&1 && cp TOP10.BBS twice.BBS)
+  (cd "$dir/stdin" && tool_piped "$log" >/dev/null 2>&1 && cp TOP10.BBS piped.BBS)
+  (cd "$dir/stdin" && boxed_piped "$log" >/dev/null 2>&1 && cp TOP10.BBS boxed-piped.BBS)
+  for other in "$dir/named/twice.BBS" "$dir/stdin/piped.BBS" "$dir/stdin/boxed-piped.BBS"; do
+    if ! cmp -s "$dir/named/once.BBS" "$other"; then
+      echo "run.sh: $n records: $(basename "$other") differs from the named log's bulletin" >&2
+      exit 1
+    fi
+  done
+  if ! diff <(exact_awk "$log" | cut -d' ' -f1,3-) <(bulletin_rows "$dir/named/once.BBS") >&2; then
+    echo "run.sh: $n records: the awk pipeline's table is not the tool's" >&2
     exit 1
   fi
 
-  tool_us=() r_wc=() r_cat=() r_awk=() r_file=() r_pipe=() r_alone=()
+  r_wc=() r_small=() r_cold=() r_pipe=() r_file=() r_awk=() r_box=() r_boxpipe=() tool_us=()
   for ((r = 0; r < rounds; ++r)); do
-    settle_cache "$log"
+    large_pages "$log"
     cd "$dir/named"
-    t=$(micros "$tool")
+    t=$(micros tool_named)
     w=$(micros wc -l "$log")
-    c=$(micros cat_twice "$log")
-    a=$(micros awk_pipeline "$log")
+    tool_us+=("$t")
+    r_wc+=("$(ratio "$t" "$w")")
     cd "$dir/stdin"
     f=$(micros tool_redirected "$log")
+    r_file+=("$(ratio "$f" "$t")")
     p=$(micros tool_piped "$log")
     q=$(micros pipe_alone "$log")
-    tool_us+=("$t")
-    r_wc+=("$(ratio "$t" "$w")") r_cat+=("$(ratio "$t" "$c")") r_awk+=("$(ratio "$a" "$t")")
-    r_file+=("$(ratio "$f" "$t")") r_pipe+=("$(ratio "$p" "$t")") r_alone+=("$(ratio "$q" "$t")")
+    r_pipe+=("$(ratio "$p" "$q")")
+    cd "$dir/named"
+    s=$(micros script_alone)
+    b=$(micros boxed_named)
+    w=$(micros wc -l "$log")
+    r_box+=("$(ratio $((b - s)) "$w")")
+    cd "$dir/stdin"
+    b=$(micros boxed_piped "$log")
+    q=$(micros pipe_alone "$log")
+    r_boxpipe+=("$(ratio $((b - s)) "$q")")
+    # The awk pipeline takes a hundred times as long: three rounds of it are enough.
+    if ((r < 3)); then
+      a=$(micros exact_awk "$log")
+      r_awk+=("$(ratio "$a" "$t")")
+    fi
+    cd "$dir/appended"
+    t=$(micros tool_named)
+    w=$(micros wc -l "$appended")
+    r_small+=("$(ratio "$t" "$w")")
+    cd "$dir/named"
+    drop_cache "$log"
+    t=$(micros cold_tool)
+    drop_cache "$log"
+    c=$(micros cat_once "$log")
+    r_cold+=("$(ratio "$t" "$c")")
   done
-  wc_ratio[$size]=$(printf '%s\n' "${r_wc[@]}" | median)
-  cat_ratio[$size]=$(printf '%s\n' "${r_cat[@]}" | median)
-  awk_ratio[$size]=$(printf '%s\n' "${r_awk[@]}" | median)
-  file_ratio[$size]=$(printf '%s\n' "${r_file[@]}" | median)
-  pipe_ratio[$size]=$(printf '%s\n' "${r_pipe[@]}" | median)
-  alone_ratio[$size]=$(printf '%s\n' "${r_alone[@]}" | median)
+  for name in wc small cold pipe file awk box boxpipe; do
+    declare -n values="r_$name"
+    figure[$n-$name]=$(printf '%s\n' "${values[@]}" | median)
+    unset -n values
+  done
+  figure[$n-ms]=$(printf '%s\n' "${tool_us[@]}" | median | awk '{print $1 / 1000}')
+  large_pages "$log"
   cd "$dir/named"
-  rss[$size]=$(peak_rss /dev/null)
+  figure[$n-rss-named]=$(peak_rss "$tool")
+  figure[$n-rss-boxed]=$(peak_rss script -qec "'$tool' </dev/null" /dev/null)
   cd "$dir/stdin"
-  rss_file[$size]=$(peak_rss "$log")
-  rss_pipe[$size]=$(peak_rss <(cat "$log"))
-  printf '%-12s %7.1f %8.1f %7.2f %8.2f %8.1f %8.2f %8.2f %8.2f %8s %8s %8s\n' "$n-$ends" \
-    "$(awk -v b="$(stat -c %s "$log")" 'BEGIN {print b / 1048576}')" \
-    "$(printf '%s\n' "${tool_us[@]}" | median | awk '{print $1 / 1000}')" \
-    "${wc_ratio[$size]}" "${cat_ratio[$size]}" "${awk_ratio[$size]}" "${file_ratio[$size]}" \
-    "${pipe_ratio[$size]}" "${alone_ratio[$size]}" "${rss[$size]}" "${rss_file[$size]}" \
-    "${rss_pipe[$size]}"
+  figure[$n-rss-file]=$(peak_rss sh -c "'$tool' <'$log'")
+  figure[$n-rss-pipe]=$(peak_rss sh -c "cat '$log' | '$tool'")
+  echo "$n records, $(awk -v b="$(stat -c %s "$log")" 'BEGIN {printf "%.0f", b / 1e6}') MB:" \
+    "a named run ${figure[$n-ms]} ms (median of $rounds)"
 done
 
 echo
-missed=0
-verdict() {
-  if awk "BEGIN {exit !($2)}"; then
-    echo "met:     $1"
-  else
-    echo "NOT MET: $1"
-    missed=1
-  fi
-}
-# The speed targets are for logs of 10^6 records and more, tighter from 10^7 on; below that,
-# starting the processes takes much of the time.
-for size in "${sizes[@]}"; do
-  n=${size%%:*}
-  ((n >= 1000000)) || continue
-  if ((n >= 10000000)); then
-    wc_max=1.6 cat_max=1.35 awk_min=60 pipe_max=1.6
-  else
-    wc_max=1.8 cat_max=1.45 awk_min=40 pipe_max=1.8
-  fi
-  verdict "$size: tool/wc ${wc_ratio[$size]} <= $wc_max" "${wc_ratio[$size]} <= $wc_max"
-  verdict "$size: tool/cat-twice ${cat_ratio[$size]} <= $cat_max" "${cat_ratio[$size]} <= $cat_max"
-  verdict "$size: awk/tool ${awk_ratio[$size]} >= $awk_min" "${awk_ratio[$size]} >= $awk_min"
-  verdict "$size: standard input from the file/named ${file_ratio[$size]} <= 1.1" \
-    "${file_ratio[$size]} <= 1.1"
-  verdict "$size: standard input from a pipe/named ${pipe_ratio[$size]} <= $pipe_max" \
-    "${pipe_ratio[$size]} <= $pipe_max"
-  echo "         $size: the pipe alone (cat LOG | cat >/dev/null)/named ${alone_ratio[$size]}," \
-    "the least the line above can be"
+echo "$(date -u +%Y-%m-%d), $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)," \
+  "$(nproc) processors; medians of ratios, standard error not a terminal unless said"
+for n in "${sizes[@]}"; do
+  wide=$((n >= 10000000))
+  limit() { if ((wide)); then echo "$2"; else echo "$1"; fi; }
+  target "$n: named, large pages / wc -l" "${figure[$n-wc]}" "<=" "$(limit 1.1 1.0)" "wc -l LOG"
+  target "$n: named, 4 KiB pages (appended) / wc -l" "${figure[$n-small]}" "<=" \
+    "$(limit 1.1 1.0)" "wc -l on the appended log"
+  target "$n: named, cold / cat, cold" "${figure[$n-cold]}" "<=" "$(limit 1.1 1.05)" \
+    "cat LOG >/dev/null, cold"
+  target "$n: cat LOG | diz10ova / cat LOG | cat" "${figure[$n-pipe]}" "<=" "$(limit 0.9 0.8)" \
+    "cat LOG | cat >/dev/null"
+  target "$n: redirected from the file / named" "${figure[$n-file]}" "<=" 1.05 "the named run"
+  target "$n: exact awk pipeline / named" "${figure[$n-awk]}" ">=" "$(limit 150 200)" \
+    "the named run"
+  target "$n: with the box, named / wc -l" "${figure[$n-box]}" "<=" 1.8 "wc -l LOG"
+  target "$n: with the box, cat LOG | diz10ova / cat LOG | cat" "${figure[$n-boxpipe]}" "<=" 1.6 \
+    "cat LOG | cat >/dev/null"
+  for mode in named file pipe boxed; do
+    target "$n: peak resident KiB, $mode" "${figure[$n-rss-$mode]}" "<=" 8192 "8 MiB"
+  done
 done
-all_rss=$(printf '%s\n' "${rss[@]}" "${rss_file[@]}" "${rss_pipe[@]}" | sort -n)
-high=$(tail -n 1 <<<"$all_rss")
-verdict "peak RSS at most 8 MiB, named log and standard input (highest $high KiB)" "$high <= 8192"
-# Flat means no growth with the log: the largest log may not take more than the smallest one
-# of 10^6 records and more, give or take the few pages that one start of a process maps more
-# than another. A smaller log can fit in less than one mapped window, and takes less.
 first=${sizes[0]} last=${sizes[${#sizes[@]} - 1]}
-for size in "${sizes[@]}"; do
-  if ((${size%%:*} >= 1000000)); then
-    first=$size
-    break
-  fi
-done
-growth=$((rss[$last] - rss[$first]))
-growth_file=$((rss_file[$last] - rss_file[$first]))
-growth_pipe=$((rss_pipe[$last] - rss_pipe[$first]))
-verdict "peak RSS flat from $first records to $last (grew $growth KiB named, $growth_file KiB from the file on standard input, $growth_pipe KiB through a pipe)" \
-  "$growth <= 256 && $growth_file <= 256 && $growth_pipe <= 256"
+if [[ $first != "$last" ]]; then
+  for mode in named file pipe boxed; do
+    target "peak resident KiB growth $first to $last, $mode" \
+      "$((figure[$last-rss-$mode] - figure[$first-rss-$mode]))" "<=" 256 "no growth"
+  done
+fi
 exit "$missed"

@@ -1,6 +1,8 @@
-// Finds the log's delimiters many bytes at a time: SSE2 on x86-64 (AVX2 where the processor
-// has it, chosen at run time), NEON on 64-bit ARM, and a portable path that gives the same
-// results everywhere else (and in the tests, which hold them against each other).
+// Finds the log's delimiters many bytes at a time, in three tiers that give the same results
+// (the tests hold them against each other): Portable, plain C++ for every processor;
+// Baseline, the vector instructions every processor of the build's kind has (SSE2 on x86-64,
+// NEON on 64-bit ARM; Portable elsewhere); Wide, AVX2 on x86-64, built apart and chosen at run
+// time only where the processor has it.
 #ifndef DIZ10OVA_LOG_BYTE_SCAN_H_
 #define DIZ10OVA_LOG_BYTE_SCAN_H_
 
@@ -32,7 +34,8 @@ namespace diz {
 constexpr std::size_t kScanBlock = 64;
 
 // A mapped log's pages lie anywhere in memory, and the processor's own prefetcher stops at
-// each page's end, so the scans ask for the bytes this far ahead of the block they read.
+// each page's end, so the record walk and the Wide line scan ask for the bytes this far ahead
+// of the block they read; the other scans leave it to the processor.
 constexpr std::size_t kPrefetchAhead = 2048;
 
 inline void PrefetchAhead(const unsigned char* block) {
@@ -69,7 +72,7 @@ inline const unsigned char* FindEndOfText(const unsigned char* begin, const unsi
   return found != nullptr ? found : end;
 }
 
-inline LineScan ScanLinesScalar(const unsigned char* begin, const unsigned char* end) {
+inline LineScan ScanLinesPortable(const unsigned char* begin, const unsigned char* end) {
   const unsigned char* stop = FindEndOfText(begin, end);
   return {CountLineEnds(begin, stop, false), stop};
 }
@@ -79,6 +82,7 @@ struct BlockMasks {
   std::uint64_t commas;
   std::uint64_t crs;
   std::uint64_t lfs;
+  std::uint64_t eots;  // 0x1A, which only the reading of a log once looks at
 };
 
 // CR or LF, the bytes that can end a CPS field.
@@ -92,12 +96,13 @@ inline int CountBitsPortable(std::uint64_t mask) {
   return static_cast<int>((mask * 0x0101010101010101ULL) >> 56);
 }
 
-inline BlockMasks ScanBlockScalar(const unsigned char* block) {
-  BlockMasks masks = {0, 0, 0};
+inline BlockMasks ScanBlockPortable(const unsigned char* block) {
+  BlockMasks masks = {0, 0, 0, 0};
   for (std::size_t k = 0; k < kScanBlock; ++k) {
     masks.commas |= static_cast<std::uint64_t>(block[k] == kComma) << k;
     masks.crs |= static_cast<std::uint64_t>(block[k] == kCr) << k;
     masks.lfs |= static_cast<std::uint64_t>(block[k] == kLf) << k;
+    masks.eots |= static_cast<std::uint64_t>(block[k] == kEndOfText) << k;
   }
   return masks;
 }
@@ -122,8 +127,8 @@ inline __m128i LineEnds(__m128i bytes, __m128i before) {
 // The first byte is taken alone, so that every load of the bytes before stays in the stretch.
 // Each lane adds at most 1 per load, 4 per block, so the byte-wide counters are summed before
 // 64 blocks can overflow them.
-inline LineScan ScanLines(const unsigned char* begin, const unsigned char* end) {
-  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesScalar(begin, end);
+inline LineScan ScanLinesBaseline(const unsigned char* begin, const unsigned char* end) {
+  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesPortable(begin, end);
   if (*begin == kEndOfText) return {0, begin};
   const __m128i eot = _mm_set1_epi8(static_cast<char>(kEndOfText));
   const __m128i zero = _mm_setzero_si128();
@@ -157,24 +162,28 @@ inline LineScan ScanLines(const unsigned char* begin, const unsigned char* end) 
   return {ends + CountLineEnds(p, stop, p[-1] == kCr), stop};
 }
 
-inline BlockMasks ScanBlock(const unsigned char* block) {
+inline BlockMasks ScanBlockBaseline(const unsigned char* block) {
   const __m128i comma = _mm_set1_epi8(static_cast<char>(kComma));
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i eot = _mm_set1_epi8(static_cast<char>(kEndOfText));
   __m128i commas[4];
   __m128i crs[4];
   __m128i lfs[4];
+  __m128i eots[4];
   for (std::ptrdiff_t j = 0; j < 4; ++j) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j));
     commas[j] = _mm_cmpeq_epi8(bytes, comma);
     crs[j] = _mm_cmpeq_epi8(bytes, cr);
     lfs[j] = _mm_cmpeq_epi8(bytes, lf);
+    eots[j] = _mm_cmpeq_epi8(bytes, eot);
   }
   return {MoveMask(commas[0], commas[1], commas[2], commas[3]),
-          MoveMask(crs[0], crs[1], crs[2], crs[3]), MoveMask(lfs[0], lfs[1], lfs[2], lfs[3])};
+          MoveMask(crs[0], crs[1], crs[2], crs[3]), MoveMask(lfs[0], lfs[1], lfs[2], lfs[3]),
+          MoveMask(eots[0], eots[1], eots[2], eots[3])};
 }
 
-inline int CountBits(std::uint64_t mask) { return CountBitsPortable(mask); }
+inline int CountBitsBaseline(std::uint64_t mask) { return CountBitsPortable(mask); }
 
 #if defined(DIZ10OVA_WIDE)
 
@@ -192,11 +201,13 @@ DIZ10OVA_WIDE_TARGET inline BlockMasks ScanBlockWide(const unsigned char* block)
   const __m256i comma = _mm256_set1_epi8(static_cast<char>(kComma));
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
+  const __m256i eot = _mm256_set1_epi8(static_cast<char>(kEndOfText));
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
   return {WideMask(_mm256_cmpeq_epi8(low, comma), _mm256_cmpeq_epi8(high, comma)),
           WideMask(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
-          WideMask(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf))};
+          WideMask(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)),
+          WideMask(_mm256_cmpeq_epi8(low, eot), _mm256_cmpeq_epi8(high, eot))};
 }
 
 DIZ10OVA_WIDE_TARGET inline int CountBitsWide(std::uint64_t mask) {
@@ -212,11 +223,11 @@ DIZ10OVA_WIDE_TARGET inline __m256i LineEndsWide(__m256i bytes, __m256i before) 
       _mm256_andnot_si256(_mm256_cmpeq_epi8(before, cr), _mm256_cmpeq_epi8(bytes, lf)));
 }
 
-// ScanLines with 32-byte registers. Each lane adds at most 2 per block, so the byte-wide
+// ScanLinesBaseline with 32-byte registers. Each lane adds at most 2 per block, so the byte-wide
 // counters are summed before 128 blocks can overflow them.
 DIZ10OVA_WIDE_TARGET inline LineScan ScanLinesWide(const unsigned char* begin,
                                                    const unsigned char* end) {
-  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesScalar(begin, end);
+  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesPortable(begin, end);
   if (*begin == kEndOfText) return {0, begin};
   const __m256i eot = _mm256_set1_epi8(static_cast<char>(kEndOfText));
   const __m256i zero = _mm256_setzero_si256();
@@ -269,8 +280,8 @@ inline uint8x16_t LineEnds(uint8x16_t bytes, uint8x16_t before) {
   return vorrq_u8(vceqq_u8(bytes, cr), vbicq_u8(vceqq_u8(bytes, lf), vceqq_u8(before, cr)));
 }
 
-inline LineScan ScanLines(const unsigned char* begin, const unsigned char* end) {
-  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesScalar(begin, end);
+inline LineScan ScanLinesBaseline(const unsigned char* begin, const unsigned char* end) {
+  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesPortable(begin, end);
   if (*begin == kEndOfText) return {0, begin};
   const uint8x16_t eot = vdupq_n_u8(kEndOfText);
   std::int64_t ends = *begin == kCr || *begin == kLf;
@@ -301,34 +312,38 @@ inline LineScan ScanLines(const unsigned char* begin, const unsigned char* end) 
   return {ends + CountLineEnds(p, stop, p[-1] == kCr), stop};
 }
 
-inline BlockMasks ScanBlock(const unsigned char* block) {
+inline BlockMasks ScanBlockBaseline(const unsigned char* block) {
   const uint8x16_t comma = vdupq_n_u8(kComma);
   const uint8x16_t cr = vdupq_n_u8(kCr);
   const uint8x16_t lf = vdupq_n_u8(kLf);
+  const uint8x16_t eot = vdupq_n_u8(kEndOfText);
   uint8x16_t commas[4];
   uint8x16_t crs[4];
   uint8x16_t lfs[4];
+  uint8x16_t eots[4];
   for (std::ptrdiff_t j = 0; j < 4; ++j) {
     const uint8x16_t bytes = vld1q_u8(block + 16 * j);
     commas[j] = vceqq_u8(bytes, comma);
     crs[j] = vceqq_u8(bytes, cr);
     lfs[j] = vceqq_u8(bytes, lf);
+    eots[j] = vceqq_u8(bytes, eot);
   }
   return {MoveMask(commas[0], commas[1], commas[2], commas[3]),
-          MoveMask(crs[0], crs[1], crs[2], crs[3]), MoveMask(lfs[0], lfs[1], lfs[2], lfs[3])};
+          MoveMask(crs[0], crs[1], crs[2], crs[3]), MoveMask(lfs[0], lfs[1], lfs[2], lfs[3]),
+          MoveMask(eots[0], eots[1], eots[2], eots[3])};
 }
 
-inline int CountBits(std::uint64_t mask) {
+inline int CountBitsBaseline(std::uint64_t mask) {
   return static_cast<int>(vaddv_u8(vcnt_u8(vcreate_u8(mask))));
 }
 
 #else
 
-inline LineScan ScanLines(const unsigned char* begin, const unsigned char* end) {
-  return ScanLinesScalar(begin, end);
+inline LineScan ScanLinesBaseline(const unsigned char* begin, const unsigned char* end) {
+  return ScanLinesPortable(begin, end);
 }
-inline BlockMasks ScanBlock(const unsigned char* block) { return ScanBlockScalar(block); }
-inline int CountBits(std::uint64_t mask) { return CountBitsPortable(mask); }
+inline BlockMasks ScanBlockBaseline(const unsigned char* block) { return ScanBlockPortable(block); }
+inline int CountBitsBaseline(std::uint64_t mask) { return CountBitsPortable(mask); }
 
 #endif
 

@@ -40,9 +40,9 @@ std::int64_t CountLines(InputFile& log) {
 #if defined(DIZ10OVA_WIDE)
   if (HasWideScan()) return Count<ScanLinesWide>(log);
 #endif
-  return Count<ScanLines>(log);
+  return Count<ScanLinesBaseline>(log);
 }
 
-std::int64_t CountLinesPortable(InputFile& log) { return Count<ScanLinesScalar>(log); }
+std::int64_t CountLinesPortable(InputFile& log) { return Count<ScanLinesPortable>(log); }
 
 }  // namespace diz

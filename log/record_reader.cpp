@@ -4,23 +4,15 @@
 #include <cstddef>
 #include <cstring>
 
+#include "log/always_inline.h"
 #include "log/byte_scan.h"
 #include "log/cps.h"
-
-#if defined(__GNUC__)
-#define DIZ10OVA_INLINE [[gnu::always_inline]] inline
-#else
-#define DIZ10OVA_INLINE inline
-#endif
 
 namespace diz {
 namespace {
 
 // The bytes a CPS text can be followed by in the buffer and still be read as one word.
 constexpr std::size_t kWordSlack = 4;
-
-// A speed above this has four digits.
-constexpr std::int16_t kFourDigitSpeeds = 999;
 
 const unsigned char* FindCpsEnd(const unsigned char* begin, const unsigned char* end) {
   while (begin != end && *begin != kCr && *begin != kLf) ++begin;
@@ -33,21 +25,23 @@ const unsigned char* FindComma(const unsigned char* begin, const unsigned char* 
 }
 
 // Hands `keep` the bytes up to the end of a field and consumes that end: a comma for fields 1
-// to 7, the first CR or LF for the CPS field. False when the log ends first.
+// to 7, the first CR or LF for the CPS field, tallying what it consumes. False when the log
+// ends first.
 template <class Keep>
-bool ReadField(InputFile& log, bool cps_field, Keep keep) {
-  while (log.Refill()) {
+bool ReadField(InputFile& log, bool cps_field, LineTally* tally, Keep keep) {
+  for (;;) {
+    const bool fresh = log.begin() == log.end();
+    if (!log.Refill()) return false;
     const unsigned char* begin = log.begin();
     const unsigned char* end = log.end();
+    if (tally != nullptr && fresh) tally->Enter(begin);
     const unsigned char* stop = cps_field ? FindCpsEnd(begin, end) : FindComma(begin, end);
     keep(begin, stop - begin);
-    if (stop != end) {
-      log.Consume(stop + 1);
-      return true;
-    }
-    log.Consume(end);
+    const unsigned char* const consumed = stop != end ? stop + 1 : end;
+    if (tally != nullptr) tally->Cover(consumed);
+    log.Consume(consumed);
+    if (stop != end) return true;
   }
-  return false;
 }
 
 void KeepCpsText(LogRecord& record, const unsigned char* bytes, std::int64_t size) {
@@ -58,80 +52,6 @@ void KeepCpsText(LogRecord& record, const unsigned char* bytes, std::int64_t siz
   }
   record.cpsLength += size;
 }
-
-// The speed of a CPS text of `length` bytes, where 4 bytes can be read at `text`, without a
-// branch: the text goes right-aligned into one word, "0"s in front, all four bytes are checked
-// and weighted at once, and a text of the wrong length, with other bytes than digits or above
-// the highest speed gives 0 by a mask. A fifth of a long log's texts can be such, in no order a
-// branch could learn. It gives what ConvertCps gives.
-DIZ10OVA_INLINE std::int16_t WordCps(const unsigned char* text, std::int64_t length) {
-  const bool short_text = static_cast<std::uint64_t>(length - 1) < 4;
-  // The lesser of length and 4 by a mask, which compilers otherwise turn into a branch.
-  const auto all = static_cast<std::uint64_t>(length);
-  const std::uint64_t used = all ^ ((all ^ 4) & (std::uint64_t{0} - std::uint64_t{all > 4}));
-  const auto shift = static_cast<unsigned>(8 * (4 - used));
-  const std::uint64_t bytes = std::uint64_t{text[0]} | std::uint64_t{text[1]} << 8 |
-                              std::uint64_t{text[2]} << 16 | std::uint64_t{text[3]} << 24;
-  const std::uint64_t w = ((bytes << shift) & 0xFFFFFFFF) | (0x30303030ULL >> (32 - shift));
-  // A byte outside "0" to "9" sets its top bit in w, in w - "0", or in w + (0x80 - ":").
-  const bool digits_only = ((w | (w - 0x30303030) | (w + 0x46464646)) & 0x80808080) == 0;
-  const std::uint64_t digits = w - 0x30303030;  // the first digit in the lowest byte
-  const std::uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF;
-  const std::uint64_t cps = (pairs & 0xFF) * 100 + (pairs >> 16);
-  const bool kept = short_text && digits_only && cps <= static_cast<std::uint64_t>(kHighestCps);
-  return static_cast<std::int16_t>(cps & (std::uint64_t{0} - std::uint64_t{kept}));
-}
-
-// The last four bytes in front of `stop` as a word, the byte nearest `stop` lowest, so that
-// for four digits word order is number order.
-DIZ10OVA_INLINE std::uint32_t LastFour(const unsigned char* stop) {
-  std::uint32_t word = 0;
-  std::memcpy(&word, stop - 4, sizeof word);
-  if constexpr (std::endian::native == std::endian::little) {
-    word = word >> 24 | (word >> 8 & 0xFF00) | (word << 8 & 0xFF0000) | word << 24;
-  }
-  return word;
-}
-
-// The word of the speed `cps`, from 0 to 9999, as LastFour gives it for its four digits.
-std::uint32_t SpeedWord(int cps) {
-  std::uint32_t word = 0;
-  for (int unit = 1000; unit > 0; unit /= 10) {
-    word = word << 8 | static_cast<std::uint32_t>('0' + cps / unit % 10);
-  }
-  return word;
-}
-
-// Tells from the last bytes of a CPS text whether its speed may beat a threshold, so that
-// only such texts are converted: most of a long log's are too slow by their bytes alone.
-class SpeedFilter {
- public:
-  explicit SpeedFilter(std::int16_t threshold)
-      : threshold_word_(SpeedWord(threshold)), highest_word_(SpeedWord(kHighestCps)) {}
-
-  // The text ends at `stop`. With `kFourDigits`, for a threshold of 999 or more: a faster
-  // speed is four digits, so its seventh comma stands 5 bytes before the end and its word,
-  // the last four bytes, lies above the threshold's and at most at the highest speed's.
-  // Otherwise `window` tells which of the five bytes before the end are commas, bit 0 the
-  // farthest: a text of 1 to 4 bytes has its last comma 2 to 5 bytes before the end, none
-  // after, and may beat the threshold only if its word, "0"s in front, does.
-  template <bool kFourDigits>
-  DIZ10OVA_INLINE bool MayBeat(const unsigned char* stop, std::uint64_t window) const {
-    if constexpr (kFourDigits) {
-      return (stop[-5] == kComma) &
-             (LastFour(stop) - threshold_word_ - 1 < highest_word_ - threshold_word_);
-    }
-    const auto kept_bits = static_cast<unsigned>(std::countl_zero(window | 1) - 59) * 8;
-    const std::uint64_t kept = 0xFFFFFFFFULL >> (32 - kept_bits);
-    const std::uint64_t word = (LastFour(stop) & kept) | (0x30303030 & ~kept);
-    const std::uint64_t short_text = std::uint64_t{0} - std::uint64_t{window - 1 < 15};
-    return (word & short_text) > threshold_word_;
-  }
-
- private:
-  std::uint32_t threshold_word_;
-  std::uint32_t highest_word_;
-};
 
 // The last comma in front of `stop`, which a record of seven commas has.
 const unsigned char* LastComma(const unsigned char* stop) {
@@ -156,31 +76,34 @@ void Keep(const unsigned char* begin, const unsigned char* seventh, LogRecord& r
 
 }  // namespace
 
-bool ReadWholeRecord(InputFile& log, LogRecord& record) {
+bool ReadWholeRecord(InputFile& log, LogRecord& record, LineTally* tally) {
   for (BoundedString* field : FieldsOf(record)) field->Clear();
   record.cpsLength = 0;
   record.cps = 0;
   for (BoundedString* field : FieldsOf(record)) {
-    const bool ended = ReadField(log, false, [field](const unsigned char* bytes, std::ptrdiff_t n) {
-      if (!field->full()) field->Append(bytes, static_cast<std::size_t>(n));
-    });
+    const bool ended =
+        ReadField(log, false, tally, [field](const unsigned char* bytes, std::ptrdiff_t n) {
+          if (!field->full()) field->Append(bytes, static_cast<std::size_t>(n));
+        });
     if (!ended) return false;
   }
   const bool complete = ReadField(
-      log, true,
+      log, true, tally,
       [&record](const unsigned char* bytes, std::ptrdiff_t n) { KeepCpsText(record, bytes, n); });
   record.cps = ConvertCps(record.cpsText, record.cpsLength);
   return complete;
 }
 
+namespace {
+
 // The three ways to find the delimiters and count them, for a walk written once for all.
 struct PortableOps {
-  static BlockMasks Masks(const unsigned char* block) { return ScanBlockScalar(block); }
+  static BlockMasks Masks(const unsigned char* block) { return ScanBlockPortable(block); }
   static int Count(std::uint64_t mask) { return CountBitsPortable(mask); }
 };
-struct VectorOps {
-  static BlockMasks Masks(const unsigned char* block) { return ScanBlock(block); }
-  static int Count(std::uint64_t mask) { return CountBits(mask); }
+struct BaselineOps {
+  static BlockMasks Masks(const unsigned char* block) { return ScanBlockBaseline(block); }
+  static int Count(std::uint64_t mask) { return CountBitsBaseline(mask); }
 };
 #if defined(DIZ10OVA_WIDE)
 struct WideOps {
@@ -190,6 +113,58 @@ struct WideOps {
   DIZ10OVA_WIDE_TARGET static int Count(std::uint64_t mask) { return CountBitsWide(mask); }
 };
 #endif
+
+// The tally as the block walk keeps it while it is in step: where it stands, the line ends
+// counted since, and whether the byte before the block is a CR, in registers, handed to the
+// tally when the walk stops. Without a tally it does nothing.
+class WalkTally {
+ public:
+  explicit WalkTally(LineTally* tally)
+      : tally_(tally),
+        at_(tally != nullptr ? tally->tallied() : nullptr),
+        cr_before_(tally != nullptr && tally->after_cr() ? 1 : 0) {}
+
+  // Tallies the block at `block`, whose masks are `masks`, where the tally has not been yet;
+  // false when a 0x1A there fixes the count, which stops the walk.
+  template <class Ops>
+  DIZ10OVA_INLINE bool Block(const unsigned char* block, const BlockMasks& masks) {
+    if (tally_ == nullptr) return true;
+    const std::uint64_t cr_before = cr_before_;
+    cr_before_ = masks.crs >> (kScanBlock - 1);
+    if (at_ == block) {
+      if (masks.eots != 0) {
+        tally_->Advance(ends_, at_);
+        tally_->Cover(block + kScanBlock);
+        return false;
+      }
+      ends_ += Ops::Count(masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before)));
+      at_ = block + kScanBlock;
+      return true;
+    }
+    // The tally stands ahead of the block, or inside it, where the slow path left it.
+    const std::uint64_t fresh = tally_->Fresh(block);
+    if (fresh == 0) return true;
+    if ((masks.eots & fresh) != 0) {
+      tally_->Cover(block + kScanBlock);
+      return false;
+    }
+    tally_->Pass(block, masks, Ops::Count(tally_->LineEnds(masks, fresh)));
+    at_ = block + kScanBlock;
+    return true;
+  }
+
+  // Hands the line ends counted to the tally, unless it was fixed meanwhile.
+  void Flush() {
+    if (tally_ != nullptr && !tally_->fixed() && at_ > tally_->tallied())
+      tally_->Advance(ends_, at_);
+  }
+
+ private:
+  LineTally* tally_;
+  const unsigned char* at_;
+  std::int64_t ends_ = 0;
+  std::uint64_t cr_before_;
+};
 
 struct RecordWalk {
   // Where the record at `begin` has its seventh comma and the CR or LF that ends it, found a
@@ -248,12 +223,13 @@ struct RecordWalk {
     return true;
   }
 
-  // Converts the record from `start` to its end at `stop`, which stand whole in the buffer.
-  // When it beats `threshold` or is the `last` one wanted, it is consumed, copied if it beats
-  // the threshold, and the walk stops there: true.
-  static bool TakeRecord(InputFile& log, LogRecord& record, const unsigned char* start,
-                         const unsigned char* stop, std::int16_t threshold, bool last) {
-    const unsigned char* const seventh = LastComma(stop);
+  // Converts the record from `start` to its end at `stop`, its seventh comma at `seventh`,
+  // which stand whole in the buffer. When it beats `threshold` or is the `last` one wanted, it
+  // is consumed, copied if it beats the threshold, and the walk stops there: true.
+  DIZ10OVA_INLINE static bool TakeRecord(InputFile& log, LogRecord& record,
+                                         const unsigned char* start, const unsigned char* seventh,
+                                         const unsigned char* stop, std::int16_t threshold,
+                                         bool last) {
     record.cpsLength = stop - (seventh + 1);
     record.cps = WordCps(seventh + 1, record.cpsLength);
     if (record.cps <= threshold && !last) return false;
@@ -270,10 +246,13 @@ struct RecordWalk {
   // found from masks computed once for the block and from no other record's result. Stops in
   // front of a record it cannot find so, after the `count`-th record or after one above
   // `threshold`, which it copies; true when it stopped for one of the last two. With
-  // `kFourDigits`, for a threshold of 999 or more, only four-digit texts are looked at.
-  template <class Ops, bool kFourDigits>
-  DIZ10OVA_INLINE static bool WalkBlocks(InputFile& log, LogRecord& record, std::int16_t threshold,
-                                         std::int64_t count, std::int64_t* done) {
+  // `kFourDigits`, for a threshold above the highest three-digit speed, only four-digit texts
+  // are looked at. With `kTally`, each block's line ends are tallied from the same masks, and
+  // a block with a 0x1A not yet tallied stops the walk in front of the record it is in.
+  template <class Ops, bool kFourDigits, bool kTally>
+  DIZ10OVA_INLINE static bool WalkBlocks(InputFile& log, LineTally* tally, LogRecord& record,
+                                         std::int16_t threshold, std::int64_t count,
+                                         std::int64_t* done) {
     const unsigned char* block = log.begin();
     const unsigned char* const end = log.end();
     constexpr std::size_t kBlockAndSlack = kScanBlock + kWordSlack;
@@ -286,9 +265,11 @@ struct RecordWalk {
     const SpeedFilter filter(threshold);
     std::int64_t read = *done;
     bool stopped = false;
+    WalkTally walk_tally(kTally ? tally : nullptr);
     while (!stopped && static_cast<std::size_t>(end - block) >= kBlockAndSlack) {
       PrefetchAhead(block);
       const BlockMasks masks = Ops::Masks(block);
+      if (!walk_tally.Block<Ops>(block, masks)) break;
       std::uint64_t line_ends =
           (masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before))) & from_start;
       from_start = ~std::uint64_t{0};
@@ -306,6 +287,7 @@ struct RecordWalk {
         const int at = std::countr_zero(line_ends);
         const int commas = Ops::Count(masks.commas & ((std::uint64_t{1} << at) - 1));
         if (commas - commas_below != kFieldCount) {
+          walk_tally.Flush();
           *done = read;
           log.Consume(start);
           return false;
@@ -316,8 +298,8 @@ struct RecordWalk {
                         : ((commas_ahead >> at) | (commas_past << (kScanBlock - 1 - at))) & 0x1F;
         const bool may_beat = filter.MayBeat<kFourDigits>(block + at, window);
         ++read;
-        if ((may_beat || read == count) &&
-            TakeRecord(log, record, start, block + at, threshold, read == count)) {
+        if ((may_beat || read == count) && TakeRecord(log, record, start, LastComma(block + at),
+                                                      block + at, threshold, read == count)) {
           stopped = true;
           break;
         }
@@ -329,6 +311,7 @@ struct RecordWalk {
       if (commas_before > kFieldCount) break;
       block += kScanBlock;
     }
+    walk_tally.Flush();
     *done = read;
     if (!stopped) log.Consume(start);
     return stopped;
@@ -336,73 +319,117 @@ struct RecordWalk {
 
   // The block walk with the speed filter that suits `threshold`. Every speed beats one below
   // 0, which the table never has, so there is nothing to pass over and the walk is left out.
-  template <class Ops>
-  DIZ10OVA_INLINE static bool WalkAhead(InputFile& log, LogRecord& record, std::int16_t threshold,
-                                        std::int64_t count, std::int64_t* done) {
-    if (threshold >= kFourDigitSpeeds) {
-      return WalkBlocks<Ops, true>(log, record, threshold, count, done);
+  template <class Ops, bool kTally>
+  DIZ10OVA_INLINE static bool WalkAhead(InputFile& log, LineTally* tally, LogRecord& record,
+                                        std::int16_t threshold, std::int64_t count,
+                                        std::int64_t* done) {
+    if (threshold >= kHighestThreeDigitCps) {
+      return WalkBlocks<Ops, true, kTally>(log, tally, record, threshold, count, done);
     }
     if (threshold < 0) return false;
-    return WalkBlocks<Ops, false>(log, record, threshold, count, done);
+    return WalkBlocks<Ops, false, kTally>(log, tally, record, threshold, count, done);
+  }
+
+  // Finds the record at `begin` as FindInView or Locate does, whichever can.
+  template <class Ops>
+  DIZ10OVA_INLINE static bool Find(const unsigned char* begin, const unsigned char* end,
+                                   const unsigned char** seventh, const unsigned char** stop) {
+    if (static_cast<std::size_t>(end - begin) >= kScanBlock + kWordSlack &&
+        FindInView<Ops>(Ops::Masks(begin), begin, seventh, stop)) {
+      return true;
+    }
+    return Locate<Ops>(begin, end, seventh, stop);
+  }
+
+  // Tallies up to `up_to`: true when that fixes the count.
+  static bool Fixes(LineTally* tally, const unsigned char* up_to) {
+    tally->Cover(up_to);
+    return tally->fixed();
+  }
+
+  // The walk stops where the tally became fixed: the records passed over on the way were not
+  // copied, so the one left in `record` is given no speed, like them as far as the table goes.
+  static std::int64_t StopForTally(LogRecord& record, std::int64_t done) {
+    record.cps = 0;
+    return done;
   }
 
   // Reads records as RecordReader::ReadRecords describes. A record the block walk cannot take
   // is found from its own first byte, block by block when it is long, and one that runs near
   // the buffer's end goes to the byte reader, which refills the buffer as it goes and handles
-  // the physical end.
-  template <class Ops>
-  DIZ10OVA_INLINE static std::int64_t Walk(RecordReader& reader, LogRecord& record,
+  // the physical end. With `kTally`, the bytes either takes are tallied first, so that a 0x1A
+  // among them is known before a record is read past it.
+  template <class Ops, bool kTally>
+  DIZ10OVA_INLINE static std::int64_t Walk(InputFile& log, LineTally* tally, LogRecord& record,
                                            std::int16_t threshold, std::int64_t count,
                                            bool* complete) {
-    InputFile& log = reader.log_;
     std::int64_t done = 0;
     while (done < count) {
-      if (WalkAhead<Ops>(log, record, threshold, count, &done)) return done;
+      if (kTally && tally->fixed()) return StopForTally(record, done);
+      if (WalkAhead<Ops, kTally>(log, tally, record, threshold, count, &done)) return done;
       const unsigned char* const begin = log.begin();
-      const unsigned char* const end = log.end();
       const unsigned char* seventh = nullptr;
       const unsigned char* stop = nullptr;
-      const bool found = (static_cast<std::size_t>(end - begin) >= kScanBlock + kWordSlack &&
-                          FindInView<Ops>(Ops::Masks(begin), begin, &seventh, &stop)) ||
-                         Locate<Ops>(begin, end, &seventh, &stop);
+      const bool found = Find<Ops>(begin, log.end(), &seventh, &stop);
+      // The record's bytes, or those the byte reader starts on, are tallied before it is read,
+      // so that a 0x1A among them is known first.
+      if (kTally && Fixes(tally, found ? stop + 1 : log.end())) {
+        return StopForTally(record, done);
+      }
       ++done;
       if (!found) {
-        *complete = ReadWholeRecord(log, record);
+        *complete = ReadWholeRecord(log, record, kTally ? tally : nullptr);
         if (!*complete || record.cps > threshold) return done;
         continue;
       }
-      record.cpsLength = stop - (seventh + 1);
-      record.cps = WordCps(seventh + 1, record.cpsLength);
-      log.Consume(stop + 1);
-      if (record.cps > threshold) {
-        Keep(begin, seventh, record);
-        return done;
-      }
+      TakeRecord(log, record, begin, seventh, stop, threshold, true);
+      if (record.cps > threshold) return done;
     }
     return done;
   }
 
+  template <class Ops, bool kTally>
+  static std::int64_t Read(InputFile& log, LineTally* tally, LogRecord& record,
+                           std::int16_t threshold, std::int64_t count, bool* complete) {
+    return Walk<Ops, kTally>(log, tally, record, threshold, count, complete);
+  }
+
 #if defined(DIZ10OVA_WIDE)
-  DIZ10OVA_WIDE_TARGET static std::int64_t ReadWide(RecordReader& reader, LogRecord& record,
-                                                    std::int16_t threshold, std::int64_t count,
-                                                    bool* complete) {
-    return Walk<WideOps>(reader, record, threshold, count, complete);
+  template <bool kTally>
+  DIZ10OVA_WIDE_TARGET static std::int64_t ReadWide(InputFile& log, LineTally* tally,
+                                                    LogRecord& record, std::int16_t threshold,
+                                                    std::int64_t count, bool* complete) {
+    return Walk<WideOps, kTally>(log, tally, record, threshold, count, complete);
   }
 #endif
-
-  template <class Ops>
-  static std::int64_t Read(RecordReader& reader, LogRecord& record, std::int16_t threshold,
-                           std::int64_t count, bool* complete) {
-    return Walk<Ops>(reader, record, threshold, count, complete);
-  }
 };
 
-RecordReader::RecordReader(InputFile& log, Scan scan)
-    : log_(log), read_(RecordWalk::Read<PortableOps>) {
-  if (scan != Scan::kPortable) read_ = RecordWalk::Read<VectorOps>;
+}  // namespace
+
+RecordReader::RecordReader(InputFile& log, Scan scan, LineTally* tally)
+    : log_(log),
+      tally_(tally),
+      read_(RecordWalk::Read<PortableOps, false>),
+      read_tallied_(RecordWalk::Read<PortableOps, true>) {
+  if (scan != Scan::kPortable) {
+    read_ = RecordWalk::Read<BaselineOps, false>;
+    read_tallied_ = RecordWalk::Read<BaselineOps, true>;
+  }
 #if defined(DIZ10OVA_WIDE)
-  if (scan == Scan::kFastest && HasWideScan()) read_ = RecordWalk::ReadWide;
+  if (scan == Scan::kWide && HasWideScan()) {
+    read_ = RecordWalk::ReadWide<false>;
+    read_tallied_ = RecordWalk::ReadWide<true>;
+  }
 #endif
+  if (tally_ != nullptr) tally_->Enter(log.begin());
+}
+
+LineTally::Scan LineScanFor(RecordReader::Scan scan) {
+  if (scan == RecordReader::Scan::kPortable) return ScanLinesPortable;
+#if defined(DIZ10OVA_WIDE)
+  if (scan == RecordReader::Scan::kWide && HasWideScan()) return ScanLinesWide;
+#endif
+  return ScanLinesBaseline;
 }
 
 }  // namespace diz

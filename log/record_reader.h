@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "log/line_tally.h"
 #include "log/log_record.h"
 #include "platform/input_file.h"
 
@@ -12,8 +13,8 @@ namespace diz {
 // Reads one record byte by byte and copies all of it: seven fields, each ended by a comma,
 // then the CPS text, ended by the first CR or LF. Returns false when the physical end of the
 // log ended it instead; the record is then still filled as far as it got, and keeps its speed
-// only if its CPS field had begun.
-bool ReadWholeRecord(InputFile& log, LogRecord& record);
+// only if its CPS field had begun. With a `tally`, every byte it consumes is tallied.
+bool ReadWholeRecord(InputFile& log, LogRecord& record, LineTally* tally = nullptr);
 
 // The record pass as the run makes it. Most records of a long log are slower than rank 10, so
 // the reader only looks for their delimiters, 64 bytes at a time, and copies a record's fields
@@ -21,39 +22,41 @@ bool ReadWholeRecord(InputFile& log, LogRecord& record);
 // the processor at hand.
 class RecordReader {
  public:
-  // kFastest: the widest instructions the processor has; kBaseline: those every processor of
-  // the build's kind has (SSE2, NEON); kPortable: none. All give the same records.
-  enum class Scan { kFastest, kBaseline, kPortable };
+  // The instructions the delimiters are found with, all giving the same records: kWide, the
+  // widest the processor has (AVX2 where it has them, else as kBaseline); kBaseline, those
+  // every processor of the build's kind has (SSE2, NEON); kPortable, none.
+  enum class Scan { kWide, kBaseline, kPortable };
 
-  explicit RecordReader(InputFile& log, Scan scan = Scan::kFastest);
+  // With a `tally`, the bytes read are tallied as they go by until the tally is fixed.
+  explicit RecordReader(InputFile& log, Scan scan = Scan::kWide, LineTally* tally = nullptr);
 
-  // The record ReadWholeRecord reads, with the same result, cps and cpsLength; the fields and
-  // cpsText are copied only when cps is above `threshold`, the speed a record must beat to
-  // enter the table, and may otherwise still hold bytes of an earlier record.
-  bool ReadRecord(LogRecord& record, std::int16_t threshold) {
-    bool complete = true;
-    read_(*this, record, threshold, 1, &complete);
-    return complete;
-  }
-
-  // Reads up to `count` records (at least 1) as ReadRecord would, and stops early after a record
-  // above `threshold` or one the physical end cut off (*complete is then false). Returns how
-  // many it read; `record` holds the last of them. The ones before it were no faster than
-  // `threshold`, so the table would not have taken them: most records of a long log pass
-  // without leaving the walk.
+  // Reads up to `count` records (at least 1) as ReadWholeRecord would, and stops early after a
+  // record above `threshold` or one the physical end cut off (*complete is then false).
+  // Returns how many it read; `record` holds the last of them, with the result, cps and
+  // cpsLength ReadWholeRecord gives, and its fields and cpsText when its cps is above
+  // `threshold`. The ones before it were no faster than `threshold`, so the table would not
+  // have taken them: most records of a long log pass without leaving the walk. While a tally
+  // is not fixed, it also stops in front of the record where the tally became fixed, and may
+  // then have read none; `record` then has cps 0, whatever it held.
   std::int64_t ReadRecords(LogRecord& record, std::int16_t threshold, std::int64_t count,
                            bool* complete) {
     *complete = true;
-    return read_(*this, record, threshold, count, complete);
+    const bool tallying = tally_ != nullptr && !tally_->fixed();
+    return (tallying ? read_tallied_ : read_)(log_, tally_, record, threshold, count, complete);
   }
 
  private:
-  friend struct RecordWalk;  // the walk through the masks, in record_reader.cpp
+  using Read = std::int64_t (*)(InputFile& log, LineTally* tally, LogRecord& record,
+                                std::int16_t threshold, std::int64_t count, bool* complete);
 
   InputFile& log_;
-  std::int64_t (*read_)(RecordReader& reader, LogRecord& record, std::int16_t threshold,
-                        std::int64_t count, bool* complete);
+  LineTally* tally_;
+  Read read_;
+  Read read_tallied_;
 };
+
+// The line scan that goes with `scan`, for a tally of the same reading.
+LineTally::Scan LineScanFor(RecordReader::Scan scan);
 
 }  // namespace diz
 

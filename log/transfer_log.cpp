@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 
 namespace diz {
+
 void TransferLog::Open(const char* path) {
   path_ = path;
   file_.Open(path);
@@ -19,6 +20,18 @@ void TransferLog::Open(const char* path) {
   }
   copy_label_ = FileLabel{"temporary file in", place};
   file_.CopyTo(copy_, copy_label_);
+}
+
+void TransferLog::OpenOnce(const char* path) {
+  path_ = path;
+  file_.Open(path);
+  std::int64_t offset = 0;
+  if (env_.IsRegularFile(file_.handle(), &offset)) file_.MapFrom(offset);
+}
+
+void TransferLog::CloseOnce() {
+  file_.Release();
+  if (path_[0] != '\0') file_.Close();
 }
 
 std::int64_t TransferLog::CountRecords() {

@@ -1,8 +1,9 @@
-// The transfer log, read twice: the line-count pass and then the record pass from its first
-// byte. A named log is opened again for the second pass; standard input redirected from a file
-// is read again from where it stood; any other stream (a pipe, a device) is copied into an
-// unnamed temporary file during the first pass, so both passes see the same bytes and memory
-// stays the same whatever the log's size.
+// The transfer log, read twice when the progress box is shown: the line-count pass and then
+// the record pass from its first byte. A named log is opened again for the second pass;
+// standard input redirected from a file is read again from where it stood; any other stream (a
+// pipe, a device) is copied into an unnamed temporary file during the first pass, so both
+// passes see the same bytes and memory stays the same whatever the log's size. Without the box
+// it is read once: one open, reads and a close, no rewind and no temporary file.
 #ifndef DIZ10OVA_LOG_TRANSFER_LOG_H_
 #define DIZ10OVA_LOG_TRANSFER_LOG_H_
 
@@ -23,12 +24,19 @@ class TransferLog {
   // cannot be read again is copied as that pass reads it.
   void Open(const char* path);
 
+  // Opens the log at `path` (standard input when empty) to be read once, from where it stands.
+  void OpenOnce(const char* path);
+
   // The line-count pass: the number of records n. The log stays open.
   std::int64_t CountRecords();
 
   // Goes back to the log's first byte for the record pass: closes the handle of the line-count
   // pass and opens the named log again, or moves standard input or its copy back.
   void Rewind();
+
+  // Ends the reading of a log opened with OpenOnce: gives back its window and closes it, unless
+  // it is standard input, which stays open.
+  void CloseOnce();
 
   InputFile& file() { return file_; }
 

@@ -21,6 +21,10 @@ bool TerminalCanDraw(Env& env, Handle handle) {
 
 }  // namespace
 
+bool ProgressBoxCanShow(Env& env) {
+  return TerminalCanDraw(env, env.StandardStream(Stream::kError));
+}
+
 GlyphEncoding GlyphEncodingForCodeset(const char* codeset) {
   // Compared without case or punctuation, so "IBM-437" and "cp437" count too.
   char name[16];

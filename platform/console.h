@@ -33,6 +33,10 @@ GlyphEncoding LocaleGlyphEncoding();
 int AnsiForeground(int colour);
 int AnsiBackground(int colour);
 
+// Whether the terminal behind standard error can show the progress box: there is one, and
+// TERM does not call it "dumb". Console::Attach draws on standard error only when this holds.
+bool ProgressBoxCanShow(Env& env);
+
 class Console {
  public:
   Console() = default;

@@ -15,6 +15,9 @@ namespace diz {
 
 class InputFile {
  public:
+  // Windows of 4 MiB: most of the gain of reading in place, with little memory held.
+  static constexpr std::size_t kMapWindow = std::size_t{4} << 20;
+
   // `map_window` is the size of a mapped window, a multiple of Env::kMapAlignment; tests map
   // smaller ones to reach a window's edge on a small file.
   InputFile(Env& env, unsigned char* buffer, std::size_t capacity,
@@ -59,9 +62,6 @@ class InputFile {
   Handle handle() const { return handle_; }
 
  private:
-  // Windows of 4 MiB: most of the gain of reading in place, with little memory held.
-  static constexpr std::size_t kMapWindow = std::size_t{4} << 20;
-
   // Maps the next window: false at the file's end, and where the file cannot be mapped, which
   // also turns mapping off, so that it is read instead.
   bool MapNext();

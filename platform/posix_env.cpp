@@ -310,7 +310,10 @@ class PosixEnv final : public Env {
     return at >= 0;
   }
 
-  bool IsTerminal(Handle handle) override { return isatty(static_cast<int>(handle)) == 1; }
+  bool IsTerminal(Handle handle) override {
+    if (handle == STDERR_FILENO && fault_seam::StandardErrorIsTerminal()) return true;
+    return isatty(static_cast<int>(handle)) == 1;
+  }
 
   bool IdentifyFile(Handle handle, FileIdentity* identity) override {
     return IdentifySystemFile(handle, identity);

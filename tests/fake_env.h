@@ -37,7 +37,6 @@ class FakeEnv : public Env {
 
   // At most this many bytes per Read, to put buffer ends anywhere a test wants.
   std::size_t readChunk = static_cast<std::size_t>(-1);
-
   // Fails the named operation ("open", "create", "read", "write", "close", "temporary",
   // "rewind", "map", "unmap") on `path` ("" for the standard streams, "temporary" for the
   // temporary file) with `number`, after it has succeeded `after` times. Any other name throws

@@ -1,10 +1,13 @@
-// Every file operation of a whole run, failed one at a time. The test build of the tool has the
-// file layer's fault hook (tests/fault_seam.cpp): a good run is traced once to list its calls,
+// Every file operation of a whole run, failed one at a time, in both of the run's modes: the log
+// read once, as when no progress box is drawn, and read twice, the box drawn on a standard
+// error that the test build takes for a terminal. The test build of the tool has the file
+// layer's fault hook (tests/fault_seam.cpp): a good run is traced once to list its calls,
 // then the run is repeated with call k failing, for every k. Each failure must end the run with
 // the right number and message at once, with no file call after it but the message's own write,
 // and the bulletin must hold exactly the bytes handed to the system before the failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <sstream>
@@ -56,10 +59,40 @@ struct Scenario {
   bool logThroughPipe = false;
   // Last night's bulletin is there, and its start is read before it is replaced.
   bool oldBulletin = false;
+  // The progress box is drawn, so the log is read in two passes.
+  bool twoPasses = false;
 };
 
 // Last night's bulletin, as the tool wrote it for an empty log.
 std::string OldBulletin() { return e2e::Bulletin({}); }
+
+// The fault build's switch that has standard error taken for a terminal.
+const char kBoxDrawn[] = "DIZ10OVA_SEAM_TERMINAL=1";
+
+// A write of the progress box to standard error, which is no file operation of the run.
+bool IsBoxWrite(const TracedCall& call) { return call.call == "write" && call.fd == 2; }
+
+// With the box drawn, the run's end puts the terminal back as it found it, in writes to standard
+// error: those after call `k` that are not the `message` are left out.
+void DropBoxWritesAfter(const Scenario& scenario, std::vector<TracedCall>& calls, std::size_t k,
+                        std::size_t message) {
+  if (!scenario.twoPasses) return;
+  std::vector<TracedCall> kept(
+      calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(std::min(k + 1, calls.size())));
+  for (std::size_t j = k + 1; j < calls.size(); ++j) {
+    if (!IsBoxWrite(calls[j]) || calls[j].size == message) kept.push_back(calls[j]);
+  }
+  calls = kept;
+}
+
+// Standard error holds no message of the tool's; with the box drawn it holds the box.
+void ExpectNoMessageOnStandardError(const Scenario& scenario, const std::string& error) {
+  if (scenario.twoPasses) {
+    EXPECT_EQ(error.find("Runtime error"), std::string::npos) << error;
+  } else {
+    EXPECT_TRUE(error.empty()) << error;
+  }
+}
 
 // Long fields make a bulletin of more than one write buffer; filler records make a log of more
 // than one read buffer in each pass.
@@ -119,6 +152,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     options.executable = DIZ10OVA_FAULT_TOOL;
     options.environment = seam;
     options.environment.push_back("DIZ10OVA_SEAM_TRACE=" + box.PathOf("trace"));
+    if (GetParam().twoPasses) options.environment.push_back(kBoxDrawn);
     options.environment.push_back("TMPDIR=" + temporary_.dir());
     if (GetParam().logThroughPipe) {
       options.inputPipe = log_;
@@ -179,15 +213,23 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       baseline_ = RunWith({});
       EXPECT_EQ(baseline_.result.exitCode, 0) << baseline_.result.standardOutput;
       EXPECT_GT(baseline_.bulletin.size(), 8192u) << "the bulletin should take two writes";
-      if (GetParam().logOnStandardInput) {
-        bool rewound = false;
-        bool copied = false;
-        for (const TracedCall& call : baseline_.calls) {
-          rewound = rewound || call.call == "rewind";
-          copied = copied || call.call == "temporary";
-        }
+      bool rewound = false;
+      bool copied = false;
+      int log_opens = 0;
+      for (const TracedCall& call : baseline_.calls) {
+        rewound = rewound || call.call == "rewind";
+        copied = copied || call.call == "temporary";
+        log_opens += call.call == "open" && call.path == "XFER.LOG" ? 1 : 0;
+      }
+      if (!GetParam().twoPasses) {
+        EXPECT_FALSE(rewound) << "a log read once is never moved back";
+        EXPECT_FALSE(copied) << "a log read once is never copied";
+        EXPECT_EQ(log_opens, GetParam().logOnStandardInput ? 0 : 1);
+      } else if (GetParam().logOnStandardInput) {
         EXPECT_TRUE(rewound) << "standard input or its copy should be moved back";
         EXPECT_EQ(copied, GetParam().logThroughPipe) << "only a pipe should be copied";
+      } else {
+        EXPECT_EQ(log_opens, 2);
       }
       if (GetParam().oldBulletin) {
         int old = -1;
@@ -227,8 +269,14 @@ TEST_P(FaultInjection, EveryFailedCallEndsTheRunAtOnceWithItsNumber) {
     for (const Fault& fault : FaultsByCall().at(call.call)) {
       SCOPED_TRACE("call " + std::to_string(k + 1) + " " + call.call + " fails with errno " +
                    std::to_string(fault.error));
-      const Outcome bad = RunWith(
+      Outcome bad = RunWith(
           {"DIZ10OVA_SEAM_FAIL=" + std::to_string(k + 1) + ":" + std::to_string(fault.error)});
+      if (IsBoxWrite(call)) {
+        // The box stops for good where the terminal fails; the run goes on to its bulletin.
+        EXPECT_EQ(bad.result.exitCode, 0) << bad.result.standardOutput;
+        EXPECT_EQ(bad.bulletin, good.bulletin);
+        continue;
+      }
       EXPECT_EQ(bad.result.exitCode, fault.number);
       std::string label = Label(good.calls, k);
       // The configuration is looked for in one folder, which a failed open names.
@@ -247,6 +295,7 @@ TEST_P(FaultInjection, EveryFailedCallEndsTheRunAtOnceWithItsNumber) {
         }
       }
       // The calls up to the failed one, then only the message's write.
+      DropBoxWritesAfter(GetParam(), bad.calls, k, message.size());
       ASSERT_EQ(bad.calls.size(), k + 2);
       for (std::size_t j = 0; j <= k; ++j) {
         EXPECT_EQ(bad.calls[j].call, good.calls[j].call) << "call " << j + 1;
@@ -255,7 +304,7 @@ TEST_P(FaultInjection, EveryFailedCallEndsTheRunAtOnceWithItsNumber) {
       EXPECT_EQ(bad.calls[k + 1].call, "write");
       EXPECT_EQ(bad.calls[k + 1].fd, 1);
       EXPECT_EQ(bad.calls[k + 1].size, message.size());
-      EXPECT_TRUE(bad.result.standardError.empty()) << bad.result.standardError;
+      ExpectNoMessageOnStandardError(GetParam(), bad.result.standardError);
     }
   }
 }
@@ -265,11 +314,12 @@ TEST_P(FaultInjection, AWriteThatStoresLessGivesDiskFullAndKeepsWhatWasStored) {
   const Outcome& good = Baseline();
   for (std::size_t k = 0; k < good.calls.size(); ++k) {
     const TracedCall& call = good.calls[k];
-    if (call.call != "write") continue;
+    if (call.call != "write" || IsBoxWrite(call)) continue;
     SCOPED_TRACE("write call " + std::to_string(k + 1) + " stores half its bytes");
-    const Outcome bad = RunWith({"DIZ10OVA_SEAM_SHORT=" + std::to_string(k + 1)});
+    Outcome bad = RunWith({"DIZ10OVA_SEAM_SHORT=" + std::to_string(k + 1)});
     EXPECT_EQ(bad.result.exitCode, 101);
     const std::string message = Message(101, "write", Label(good.calls, k));
+    DropBoxWritesAfter(GetParam(), bad.calls, k, message.size());
     const bool to_bulletin = call.fd == BulletinAt(good.calls, k);
     const std::string kept =
         good.bulletin.substr(0, HandedBefore(good.calls, k) + (to_bulletin ? call.size / 2 : 0));
@@ -281,7 +331,11 @@ TEST_P(FaultInjection, AWriteThatStoresLessGivesDiskFullAndKeepsWhatWasStored) {
     if (call.fd == 1) {
       // Standard output is the full one: the message goes to standard error instead.
       EXPECT_EQ(bad.result.standardOutput, kept);
-      EXPECT_EQ(bad.result.standardError, message);
+      if (GetParam().twoPasses) {
+        EXPECT_NE(bad.result.standardError.find(message), std::string::npos);
+      } else {
+        EXPECT_EQ(bad.result.standardError, message);
+      }
       ASSERT_EQ(bad.calls.size(), k + 4);
       EXPECT_EQ(bad.calls[k + 3].fd, 2);
       continue;
@@ -353,7 +407,7 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
   traced.WriteFile("XFER.LOG", before);
   ToolOptions options;
   options.executable = DIZ10OVA_FAULT_TOOL;
-  options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace")};
+  options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace"), kBoxDrawn};
   ASSERT_EQ(traced.Run(options).exitCode, 0);
   const std::vector<TracedCall> calls = ParseTrace(traced.ReadFile("trace"));
   std::size_t second_open = 0;
@@ -368,8 +422,8 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
     box.WriteConfig("XFER.LOG", "TOP.BBS");
     box.WriteFile("XFER.LOG", before);
     box.WriteFile("NEW.LOG", c.after);
-    options.environment = {"DIZ10OVA_SEAM_REWRITE=" + std::to_string(second_open) +
-                           ":NEW.LOG:XFER.LOG"};
+    options.environment = {
+        "DIZ10OVA_SEAM_REWRITE=" + std::to_string(second_open) + ":NEW.LOG:XFER.LOG", kBoxDrawn};
     const ToolResult result = box.Run(options);
     EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
     EXPECT_EQ(result.standardOutput, "");
@@ -378,47 +432,62 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
   }
 }
 
-// The log shrinks while a window of it is mapped, in the line-count pass or the record pass:
-// the bytes it lost read as zeros, and the run ends with a failed read before any bulletin is
-// made, not with a signal.
+// The log shrinks while a window of it is mapped, in either pass of a run with the box or in
+// the one reading of a run without: the bytes it lost read as zeros, and the run ends with a
+// failed read before any bulletin is made, not with a signal.
 TEST(LogShrinksUnderItsWindow, TheRunEndsWithAFailedRead) {
   if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
-  ToolSandbox traced;
-  traced.WriteConfig("XFER.LOG", "TOP.BBS");
-  traced.WriteFile("XFER.LOG", FixtureLog());
-  ToolOptions options;
-  options.executable = DIZ10OVA_FAULT_TOOL;
-  options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace")};
-  ASSERT_EQ(traced.Run(options).exitCode, 0);
-  std::vector<std::size_t> maps;
-  const std::vector<TracedCall> calls = ParseTrace(traced.ReadFile("trace"));
-  for (std::size_t k = 0; k < calls.size(); ++k) {
-    if (calls[k].call == "map") maps.push_back(k + 1);
-  }
-  ASSERT_GE(maps.size(), 2u) << "each pass should map the log";
+  for (const bool two_passes : {false, true}) {
+    SCOPED_TRACE(two_passes ? "read twice" : "read once");
+    ToolSandbox traced;
+    traced.WriteConfig("XFER.LOG", "TOP.BBS");
+    traced.WriteFile("XFER.LOG", FixtureLog());
+    ToolOptions options;
+    options.executable = DIZ10OVA_FAULT_TOOL;
+    options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace")};
+    if (two_passes) options.environment.push_back(kBoxDrawn);
+    ASSERT_EQ(traced.Run(options).exitCode, 0);
+    std::vector<std::size_t> maps;
+    const std::vector<TracedCall> calls = ParseTrace(traced.ReadFile("trace"));
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      if (calls[k].call == "map") maps.push_back(k + 1);
+    }
+    ASSERT_GE(maps.size(), two_passes ? 2u : 1u) << "each pass should map the log";
 
-  for (const std::size_t map : maps) {
-    SCOPED_TRACE("the log is cut after call " + std::to_string(map));
-    ToolSandbox box;
-    box.WriteConfig("XFER.LOG", "TOP.BBS");
-    box.WriteFile("XFER.LOG", FixtureLog());
-    options.environment = {"DIZ10OVA_SEAM_SHRINK=" + std::to_string(map) + ":XFER.LOG"};
-    const ToolResult result = box.Run(options);
-    EXPECT_EQ(result.exitCode, 161);
-    EXPECT_EQ(result.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
-    EXPECT_TRUE(result.standardError.empty()) << result.standardError;
-    EXPECT_FALSE(box.Exists("TOP.BBS"));
+    for (const std::size_t map : maps) {
+      SCOPED_TRACE("the log is cut after call " + std::to_string(map));
+      ToolSandbox box;
+      box.WriteConfig("XFER.LOG", "TOP.BBS");
+      box.WriteFile("XFER.LOG", FixtureLog());
+      options.environment = {"DIZ10OVA_SEAM_SHRINK=" + std::to_string(map) + ":XFER.LOG"};
+      if (two_passes) options.environment.push_back(kBoxDrawn);
+      const ToolResult result = box.Run(options);
+      EXPECT_EQ(result.exitCode, 161);
+      EXPECT_EQ(result.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
+      if (!two_passes) {
+        EXPECT_TRUE(result.standardError.empty()) << result.standardError;
+      }
+      EXPECT_FALSE(box.Exists("TOP.BBS"));
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FaultInjection,
-    ::testing::Values(Scenario{"NamedFiles", "XFER.LOG\r\nTOP.BBS\r\n", false, false},
-                      Scenario{"LogOnStandardInput", "\r\nTOP.BBS\r\n", true, false},
-                      Scenario{"LogThroughAPipe", "\r\nTOP.BBS\r\n", true, false, true},
-                      Scenario{"BulletinOnStandardOutput", "XFER.LOG\r\n", false, true},
-                      Scenario{"OldBulletin", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false,
-                               true}),
+    ::testing::Values(
+        Scenario{"NamedFiles", "XFER.LOG\r\nTOP.BBS\r\n", false, false},
+        Scenario{"LogOnStandardInput", "\r\nTOP.BBS\r\n", true, false},
+        Scenario{"LogThroughAPipe", "\r\nTOP.BBS\r\n", true, false, true},
+        Scenario{"BulletinOnStandardOutput", "XFER.LOG\r\n", false, true},
+        Scenario{"OldBulletin", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, true},
+        Scenario{"TwoPassesNamedFiles", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, false,
+                 true},
+        Scenario{"TwoPassesLogOnStandardInput", "\r\nTOP.BBS\r\n", true, false, false, false, true},
+        Scenario{"TwoPassesLogThroughAPipe", "\r\nTOP.BBS\r\n", true, false, true, false, true},
+        Scenario{"TwoPassesBulletinOnStandardOutput", "XFER.LOG\r\n", false, true, false, false,
+                 true},
+        Scenario{"TwoPassesOldBulletin", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, true,
+                 true}),
     [](const ::testing::TestParamInfo<Scenario>& run) { return run.param.name; });
 
 }  // namespace

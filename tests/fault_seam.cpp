@@ -6,6 +6,8 @@
 //                                   the same file fails with ENOSPC, as on a disk just filled
 //   DIZ10OVA_SEAM_REWRITE=K:FROM:TO before call K, the file TO is given FROM's bytes in place
 //   DIZ10OVA_SEAM_SHRINK=K:FILE     after call K, a map, FILE is cut to no bytes under the view
+//   DIZ10OVA_SEAM_TERMINAL=1        standard error counts as a terminal: the box is drawn on
+//                                   it, and the log is read in two passes
 #include "platform/fault_seam.h"
 
 #include <fcntl.h>
@@ -121,6 +123,11 @@ void Mapped(int /*fd*/) {
   const char* rest = nullptr;
   if (setting == nullptr || Number(setting, &rest) != calls) return;
   if (*rest != ':' || truncate(rest + 1, 0) != 0) std::abort();
+}
+
+bool StandardErrorIsTerminal() {
+  const char* setting = std::getenv("DIZ10OVA_SEAM_TERMINAL");
+  return setting != nullptr && std::strcmp(setting, "1") == 0;
 }
 
 }  // namespace diz::fault_seam

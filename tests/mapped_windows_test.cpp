@@ -87,8 +87,8 @@ TEST(MappedWindows, CountTheLinesAcrossWindowEdges) {
 
 TEST(MappedWindows, RecordsCutByAWindowEdgeReadWhole) {
   const EdgeLog log = MakeEdgeLog();
-  for (const auto scan : {RecordReader::Scan::kFastest, RecordReader::Scan::kBaseline,
-                          RecordReader::Scan::kPortable}) {
+  for (const auto scan :
+       {RecordReader::Scan::kWide, RecordReader::Scan::kBaseline, RecordReader::Scan::kPortable}) {
     FakeEnv env = MappingOnly(log.bytes);
     unsigned char buffer[16];
     InputFile file(env, buffer, sizeof buffer, kWindow);

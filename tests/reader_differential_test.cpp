@@ -4,6 +4,7 @@
 // DIZ10OVA_DIFFERENTIAL_SEED for a longer or a different run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -13,8 +14,10 @@
 #include "fake_env.h"
 #include "log/byte_scan.h"
 #include "log/line_count.h"
+#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
 #include "platform/input_file.h"
+#include "rank/top_table.h"
 #include "read_sweep.h"
 #include "reference_reader.h"
 
@@ -153,7 +156,7 @@ void ExpectSameFields(const LogRecord& got, const LogRecord& want) {
   EXPECT_EQ(Kept(got), Kept(want));
 }
 
-enum class Reader { kFullCopy, kFastest, kBaseline, kPortable };
+enum class Reader { kFullCopy, kWide, kBaseline, kPortable };
 
 // One log through one reader with one read size and buffer size, from the line count to the
 // record that the physical end cuts off.
@@ -172,7 +175,7 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
   ReferenceLog reference(bytes);
   LogRecord want;
   LogRecord got;
-  const RecordReader::Scan scan = reader == Reader::kFastest    ? RecordReader::Scan::kFastest
+  const RecordReader::Scan scan = reader == Reader::kWide       ? RecordReader::Scan::kWide
                                   : reader == Reader::kBaseline ? RecordReader::Scan::kBaseline
                                                                 : RecordReader::Scan::kPortable;
   RecordReader threshold_reader(file, scan);
@@ -220,8 +223,7 @@ TEST(ReaderDifferential, BufferedReadersAgreeWithTheByteReader) {
   const std::size_t kCapacities[] = {1, 7, 64, 65, 100, 129, 256, 1000, 4096, 65536, 65536, 65536};
   for (std::uint64_t c = 0; c < cases; ++c) {
     const std::string bytes = c % 2 == 0 ? PieceLog(random) : RecordLog(random);
-    for (Reader reader :
-         {Reader::kFullCopy, Reader::kFastest, Reader::kBaseline, Reader::kPortable}) {
+    for (Reader reader : {Reader::kFullCopy, Reader::kWide, Reader::kBaseline, Reader::kPortable}) {
       const std::size_t chunk = kChunks[random() % std::size(kChunks)];
       const std::size_t capacity = kCapacities[random() % std::size(kCapacities)];
       Compare(bytes, reader, chunk, capacity, random);
@@ -229,6 +231,198 @@ TEST(ReaderDifferential, BufferedReadersAgreeWithTheByteReader) {
         ADD_FAILURE() << "case " << c << " of seed " << seed << ", reader "
                       << static_cast<int>(reader) << ", read size " << chunk << ", buffer "
                       << capacity << ", log \"" << Escaped(bytes) << "\"";
+        return;
+      }
+    }
+  }
+}
+
+// Logs where a 0x1A decides which records the run reads: records of every speed, the fastest
+// often after a 0x1A, which stands at a line start, inside a field, inside or right after the
+// CPS text, between a CR and its LF, at the very end or twice; line ends of every kind, and a
+// tail that may be cut anywhere.
+std::string EndOfTextLog(std::mt19937_64& random) {
+  auto below = [&random](std::uint64_t bound) { return random() % bound; };
+  static const char* const kLineEnds[] = {"\r\n", "\r\n", "\n", "\r", "\n\r"};
+  auto record = [&](std::uint64_t cps) {
+    return "U,Caller" + std::to_string(below(1000)) + ",01-02-95,10:00,F.ZIP,Zmodem,1," +
+           std::to_string(cps);
+  };
+  std::string log;
+  const std::uint64_t records = 1 + below(40);
+  const std::uint64_t eot_at = below(records + 1);
+  for (std::uint64_t k = 0; k < records; ++k) {
+    // After the 0x1A the records are fast, so that reading one too many shows in the table.
+    std::string line = record(k > eot_at ? 3000 + below(1799) : below(3000));
+    const char* line_end = kLineEnds[below(std::size(kLineEnds))];
+    if (k == eot_at || below(30) == 0) {
+      switch (below(6)) {
+        case 0:
+          line.insert(0, "\x1A");
+          break;
+        case 1:
+          line.insert(below(line.size()), "\x1A");
+          break;
+        case 2:
+          line += "\x1A";
+          break;
+        case 3:
+          line += std::string(line_end) + "\x1A";
+          line_end = "";
+          break;
+        case 4:
+          line += "\r\x1A\n";
+          line_end = "";
+          break;
+        default:
+          line = "\x1A" + std::string(kLineEnds[below(std::size(kLineEnds))]) + line;
+          break;
+      }
+    }
+    log += line + line_end;
+  }
+  if (below(4) == 0) log += "\x1A";
+  if (below(3) == 0 && !log.empty()) log.resize(below(log.size() + 1));
+  return log;
+}
+
+// Common records filling a log up to `size` bytes, for the windows of a mapped log to end in
+// what comes after them.
+std::string Filler(std::size_t size, std::mt19937_64& random) {
+  std::string log;
+  while (log.size() < size) {
+    log += "D,Filler,12-23-26,01:02,F.ZIP,Xmodem,x," + std::to_string(random() % 900) + "\r\n";
+  }
+  log.resize(size);
+  return log;
+}
+
+std::vector<std::string> Rows(const TopTable& table) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= TopTable::kRanks; ++r) {
+    const TopEntry& e = table.rank(r);
+    rows.push_back(std::to_string(e.cps) + "|" + std::string(e.alias.view()) + "|" +
+                   std::string(e.date.view()) + "|" + std::string(e.time.view()) + "|" +
+                   std::string(e.fileName.view()) + "|" + std::string(e.protocol.view()));
+  }
+  return rows;
+}
+
+// The table the rules give: n from the line count, then records 1 to n, or up to the one the
+// physical end cuts off.
+std::vector<std::string> ReferenceTable(const std::string& bytes) {
+  const std::int64_t n = ReferenceLog(bytes).CountLines();
+  ReferenceLog log(bytes);
+  TopTable table;
+  LogRecord record;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const bool complete = log.ReadRecord(record);
+    table.Offer(record);
+    if (!complete) break;
+  }
+  return Rows(table);
+}
+
+struct Reading {
+  RecordReader::Scan scan;
+  std::size_t chunk;  // the most bytes one read gives
+  bool mapped;        // the log is mapped instead, in windows of kTestWindow
+};
+
+constexpr std::size_t kTestWindow = static_cast<std::size_t>(Env::kMapAlignment);
+
+// The table of the run with the box: the line count, then the record pass, in turns that end
+// where the percentage would change, here at random.
+std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& reading,
+                                      std::mt19937_64& random) {
+  FakeEnv env;
+  env.files["LOG"] = bytes;
+  env.readChunk = reading.chunk;
+  env.mapsFiles = reading.mapped;
+  std::vector<unsigned char> buffer(4096);
+  InputFile file(env, buffer.data(), buffer.size(), kTestWindow);
+  file.Open("LOG");
+  if (reading.mapped) file.MapFrom(0);
+  const std::int64_t n =
+      reading.scan == RecordReader::Scan::kPortable ? CountLinesPortable(file) : CountLines(file);
+  file.Close();
+  file.Open("LOG");
+  if (reading.mapped) file.MapFrom(0);
+  RecordReader reader(file, reading.scan);
+  TopTable table;
+  LogRecord record;
+  for (std::int64_t i = 0; i < n;) {
+    const std::int64_t step = 1 + static_cast<std::int64_t>(random() % 50);
+    bool complete = true;
+    i += reader.ReadRecords(record, table.threshold(), std::min(step, n - i), &complete);
+    table.Offer(record);
+    if (!complete) break;
+  }
+  file.Release();
+  return Rows(table);
+}
+
+// The table of the run without the box, the log read once.
+std::vector<std::string> OnePassTable(const std::string& bytes, const Reading& reading) {
+  FakeEnv env;
+  env.files["LOG"] = bytes;
+  env.readChunk = reading.chunk;
+  env.mapsFiles = reading.mapped;
+  std::vector<unsigned char> buffer(4096);
+  InputFile file(env, buffer.data(), buffer.size(), kTestWindow);
+  file.Open("LOG");
+  if (reading.mapped) file.MapFrom(0);
+  OnePassReader reader(file, reading.scan);
+  TopTable table;
+  LogRecord record;
+  while (reader.Next(record, table.threshold())) table.Offer(record);
+  file.Release();
+  return Rows(table);
+}
+
+// Both modes of the run against each other and against the byte reader, on logs of every
+// family, read in pieces of every size or mapped in windows whose edges fall anywhere in them.
+TEST(ReaderDifferential, OnePassAndTwoPassRunsBuildTheSameTable) {
+  const std::uint64_t cases = FromEnvironment("DIZ10OVA_DIFFERENTIAL_CASES", 1000);
+  const std::uint64_t seed = FromEnvironment("DIZ10OVA_DIFFERENTIAL_SEED", 20261224);
+  std::mt19937_64 random(seed);
+  constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+  const std::size_t kChunks[] = {1, 2, 3, 7, 63, 64, 65, 127, 1000, 4096, kWhole, kWhole};
+  const RecordReader::Scan kScans[] = {RecordReader::Scan::kWide, RecordReader::Scan::kBaseline,
+                                       RecordReader::Scan::kPortable};
+  for (std::uint64_t c = 0; c < cases; ++c) {
+    std::string bytes;
+    switch (c % 4) {
+      case 0:
+        bytes = PieceLog(random);
+        break;
+      case 1:
+        bytes = RecordLog(random);
+        break;
+      default:
+        bytes = EndOfTextLog(random);
+        break;
+    }
+    // Every eighth log lies across the edges of mapped windows.
+    const bool across_windows = c % 8 == 7;
+    if (across_windows) {
+      const std::size_t before = kTestWindow - random() % 300;
+      bytes = Filler(before, random) + bytes + Filler(random() % 2 == 0 ? 0 : kTestWindow, random) +
+              EndOfTextLog(random);
+    }
+    const std::vector<std::string> want = ReferenceTable(bytes);
+    for (const RecordReader::Scan scan : kScans) {
+      const Reading reading{scan, kChunks[random() % std::size(kChunks)],
+                            across_windows || random() % 4 == 0};
+      const std::vector<std::string> two = TwoPassTable(bytes, reading, random);
+      const std::vector<std::string> one = OnePassTable(bytes, reading);
+      EXPECT_EQ(two, want);
+      EXPECT_EQ(one, want);
+      if (HasFailure()) {
+        ADD_FAILURE() << "case " << c << " of seed " << seed << ", scan " << static_cast<int>(scan)
+                      << ", read size " << reading.chunk << (reading.mapped ? ", mapped" : "")
+                      << ", log \"" << Escaped(bytes.size() < 4000 ? bytes : bytes.substr(0, 4000))
+                      << "\"";
         return;
       }
     }
@@ -251,7 +445,7 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
     }
     for (const std::int16_t threshold : {std::int16_t{9}, std::int16_t{950}}) {
       for (const RecordReader::Scan scan :
-           {RecordReader::Scan::kFastest, RecordReader::Scan::kBaseline,
+           {RecordReader::Scan::kWide, RecordReader::Scan::kBaseline,
             RecordReader::Scan::kPortable}) {
         SCOPED_TRACE("threshold " + std::to_string(threshold) + ", scan " +
                      std::to_string(static_cast<int>(scan)) + ", log \"" + Escaped(bytes) + "\"");
@@ -290,7 +484,7 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
 // runs long enough to overflow byte-wide counters that are not summed in time, a 0x1A at every
 // offset of a block, CR LF and LF CR pairs across the edges of the vector loads, and bytes one
 // bit away from CR, LF, comma and 0x1A, at every alignment.
-TEST(ByteScan, VectorPathMatchesPortablePath) {
+TEST(ByteScan, BaselineAndWidePathsMatchThePortablePath) {
   std::vector<std::string> buffers;
   buffers.emplace_back(9000, '\r');
   buffers.emplace_back(9000, '\n');
@@ -319,8 +513,8 @@ TEST(ByteScan, VectorPathMatchesPortablePath) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* end = data + bytes.size();
     for (std::size_t start = 0; start < 70 && start <= bytes.size(); ++start) {
-      const LineScan vector = ScanLines(data + start, end);
-      const LineScan portable = ScanLinesScalar(data + start, end);
+      const LineScan vector = ScanLinesBaseline(data + start, end);
+      const LineScan portable = ScanLinesPortable(data + start, end);
       ASSERT_EQ(vector.ends, portable.ends) << "from " << start;
       ASSERT_EQ(vector.stop, portable.stop) << "from " << start;
 #if defined(DIZ10OVA_WIDE)
@@ -332,8 +526,8 @@ TEST(ByteScan, VectorPathMatchesPortablePath) {
 #endif
     }
     for (std::size_t at = 0; at + kScanBlock <= bytes.size(); ++at) {
-      const BlockMasks vector = ScanBlock(data + at);
-      const BlockMasks portable = ScanBlockScalar(data + at);
+      const BlockMasks vector = ScanBlockBaseline(data + at);
+      const BlockMasks portable = ScanBlockPortable(data + at);
       ASSERT_EQ(vector.commas, portable.commas) << "at " << at;
       ASSERT_EQ(vector.crs, portable.crs) << "at " << at;
       ASSERT_EQ(vector.lfs, portable.lfs) << "at " << at;
@@ -346,7 +540,7 @@ TEST(ByteScan, VectorPathMatchesPortablePath) {
         ASSERT_EQ(CountBitsWide(portable.commas), CountBitsPortable(portable.commas));
       }
 #endif
-      ASSERT_EQ(CountBits(EndsOf(portable)), CountBitsPortable(EndsOf(portable)));
+      ASSERT_EQ(CountBitsBaseline(EndsOf(portable)), CountBitsPortable(EndsOf(portable)));
     }
   }
 }

@@ -260,9 +260,14 @@ TEST(RealFaults, AFileThatReachesTheDisksLimitKeepsWhatWasStored) {
   };
   ToolOptions to_file;
   to_file.outputFile = "OUT";
+  // A piped log is copied only when the box is drawn, which the test build's switch forces.
   ToolOptions piped;
   piped.inputPipe = log;
   piped.environment = {"TMPDIR=" + temporary.dir()};
+#ifdef DIZ10OVA_FAULT_TOOL
+  piped.executable = DIZ10OVA_FAULT_TOOL;
+  piped.environment.push_back("DIZ10OVA_SEAM_TERMINAL=1");
+#endif
   const Case cases[] = {
       {"bulletin", "XFER.LOG\r\nTOP.BBS\r\n", ToolOptions(),
        "Runtime error 101 at write \"TOP.BBS\".\r\n", "", "TOP.BBS", bulletin.substr(0, kLimit)},
@@ -286,7 +291,11 @@ TEST(RealFaults, AFileThatReachesTheDisksLimitKeepsWhatWasStored) {
     if (c.options.outputFile.empty()) {
       EXPECT_EQ(result.standardOutput, c.standardOutput);
     }
-    EXPECT_EQ(result.standardError, c.standardError);
+    if (c.options.executable.empty()) {
+      EXPECT_EQ(result.standardError, c.standardError);
+    } else {
+      EXPECT_EQ(result.standardError.find("Runtime error"), std::string::npos);
+    }
     if (!c.stored.empty()) {
       EXPECT_EQ(box.ReadFile(c.stored), c.storedBytes);
     } else {

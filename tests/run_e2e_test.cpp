@@ -142,28 +142,43 @@ class TemporaryDirectory {
   std::string old_;
 };
 
-TEST(Run, ALogOnStandardInputNeedsItsTemporaryFile) {
+// A piped log is copied to a temporary file only for a run with the progress box, which reads
+// it twice; without the box it is read straight from the pipe and TMPDIR need not be usable.
+TEST(Run, APipedLogNeedsATemporaryFileOnlyWithTheBox) {
   if (ToolIsWindows()) GTEST_SKIP() << "Windows takes its temporary folder from TMP, not TMPDIR";
   ToolSandbox box;
   box.WriteFile("diz10ova.CNF", "\r\nTOP.BBS\r\n");
   box.WriteFile("NOTADIR", "");
+  const std::string log = Record("Sam", "950") + "\r\n";
   const std::string places[] = {box.PathOf("missing"), box.PathOf("NOTADIR")};
   for (const std::string& place : places) {
-    ToolResult result;
-    {
-      TemporaryDirectory tmp(place);
-      result = box.Run(Piped(Record("Sam", "950") + "\r\n"));
-    }
+    TemporaryDirectory tmp(place);
+    ToolResult result = box.Run(Piped(log));
+    EXPECT_EQ(result.exitCode, 0) << place << ": " << result.standardOutput;
+    EXPECT_TRUE(box.Exists("TOP.BBS"));
+#ifdef DIZ10OVA_FAULT_TOOL
+    std::remove(box.PathOf("TOP.BBS").c_str());
+    ToolOptions boxed = Piped(log);
+    boxed.executable = DIZ10OVA_FAULT_TOOL;
+    boxed.environment = {"DIZ10OVA_SEAM_TERMINAL=1"};
+    result = box.Run(boxed);
     EXPECT_EQ(result.exitCode, 3) << place;
     EXPECT_EQ(result.standardOutput,
               "Runtime error 003 at create temporary file in \"" + place + "\".\r\n");
     EXPECT_FALSE(box.Exists("TOP.BBS"));
+#endif
   }
-  // A log read by its path is opened twice and needs no copy.
-  box.WriteFile("XFER.LOG", Record("Sam", "950") + "\r\n");
+  // A log read by its path is opened again and needs no copy, with the box or without.
+  box.WriteFile("XFER.LOG", log);
   box.WriteConfig("XFER.LOG", "TOP.BBS");
   TemporaryDirectory tmp(box.PathOf("missing"));
   EXPECT_EQ(box.Run().exitCode, 0);
+#ifdef DIZ10OVA_FAULT_TOOL
+  ToolOptions boxed;
+  boxed.executable = DIZ10OVA_FAULT_TOOL;
+  boxed.environment = {"DIZ10OVA_SEAM_TERMINAL=1"};
+  EXPECT_EQ(box.Run(boxed).exitCode, 0);
+#endif
 }
 
 // A log that makes the two passes matter: the line count stops at a 0x1A inside a line, which

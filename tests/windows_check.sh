@@ -6,8 +6,9 @@
 #   3. draws the progress box on a Wine console in a pseudo-terminal, in code page 437 and in
 #      code page 850, where the box glyphs must still show as themselves; so does a test build
 #      that draws with the console's own calls, as on consoles that take no control sequences;
-#   4. reads a log piped to standard input through its temporary file in the folder TMP names, and
-#      fails with 3 and that folder where it cannot be made;
+#   4. reads a log piped to standard input straight from the pipe without the box, and with the
+#      box through its temporary file in the folder TMP names, failing with 3 and that folder
+#      where it cannot be made;
 #   5. runs diz10ova-view.exe: its outputs are the native viewer's golden files, it fails on a
 #      missing file with exit 1, and it shows the bulletin on a Wine console.
 # Exits 77 (skipped) when MinGW-w64 or Wine is not installed.
@@ -153,17 +154,31 @@ cp "$source_dir/examples/XFER.LOG" "$temp_dir/"
 printf '\r\nTOP10.BBS\r\n' >"$temp_dir/diz10ova.CNF"
 : >"$temp_dir/NOTADIR"
 temp_windows=$("$wine" winepath -w "$temp_dir" 2>/dev/null | tr -d '\r')
+exe_windows=$("$wine" winepath -w "$exe" 2>/dev/null | tr -d '\r')
 for place in missing NOTADIR; do
   set_tmp "$temp_windows\\$place"
+  # Without the box the pipe is read once, straight, and no temporary file is wanted.
   set +e
-  got=$(cd "$temp_dir" && cat XFER.LOG | "$wine" "$exe" 2>/dev/null)
+  (cd "$temp_dir" && cat XFER.LOG | "$wine" "$exe" >/dev/null 2>&1)
   code=$?
   set -e
-  want="Runtime error 003 at create temporary file in \"$temp_windows\\$place\"."$'\r'
-  if [ $code -eq 3 ] && [ "$got" = "$want" ] && [ ! -e "$temp_dir/TOP10.BBS" ]; then
-    echo "temporary folder $place: 3"
+  if [ $code -eq 0 ] && cmp -s "$temp_dir/TOP10.BBS" "$work/example/native/TOP10.BBS"; then
+    echo "temporary folder $place, no box: read straight from the pipe"
   else
-    echo "WRONG for temporary folder $place: exit $code, $(cat -v <<<"$got")"
+    echo "WRONG for temporary folder $place without the box: exit $code"
+    failures=$((failures + 1))
+  fi
+  rm -f "$temp_dir/TOP10.BBS"
+  # With the box, on a Wine console, the pipe is copied for the second pass; the console wraps
+  # the message at its width, so its lines are joined.
+  got=$(cd "$temp_dir" && LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec \
+    "'$wine' cmd /c 'type XFER.LOG | $exe_windows'" /dev/null </dev/null 2>/dev/null |
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' | tr -d '\n' || true)
+  want="Runtime error 003 at create temporary file in \"$temp_windows\\$place\"."
+  if grep -qF -- "$want" <<<"$got" && [ ! -e "$temp_dir/TOP10.BBS" ]; then
+    echo "temporary folder $place, with the box: 3"
+  else
+    echo "WRONG for temporary folder $place with the box: $(head -c 600 <<<"$got" | cat -v)"
     failures=$((failures + 1))
   fi
 done

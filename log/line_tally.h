@@ -1,0 +1,103 @@
+// The line count kept while the log is read once: the lines the bytes read so far hold, up to
+// the first 0x1A, which fixes the count the two-pass run would have found. A record ends at a
+// line end of its own, so until that 0x1A every record read is one of the first n lines' and
+// the count is not needed; from there on it bounds the pass as the line-count pass would.
+#ifndef DIZ10OVA_LOG_LINE_TALLY_H_
+#define DIZ10OVA_LOG_LINE_TALLY_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "log/byte_scan.h"
+
+namespace diz {
+
+class LineTally {
+ public:
+  using Scan = LineScan (*)(const unsigned char* begin, const unsigned char* end);
+
+  explicit LineTally(Scan scan) : scan_(scan) {}
+
+  // The bytes from `chunk` on are a fresh chunk of the log, none of them tallied yet.
+  void Enter(const unsigned char* chunk) { tallied_ = chunk; }
+
+  // Tallies the bytes from where the tally stands up to `up_to`, of the same chunk, or to the
+  // first 0x1A among them, which fixes the count.
+  void Cover(const unsigned char* up_to) {
+    if (fixed_ || up_to <= tallied_) return;
+    const LineScan scan = scan_(tallied_, up_to);
+    ends_ += scan.ends - (after_cr_ && *tallied_ == kLf ? 1 : 0);
+    if (scan.stop != tallied_) Step(scan.stop[-1]);
+    tallied_ = scan.stop;
+    if (scan.stop != up_to) Fix();
+  }
+
+  // The first byte not tallied yet; the bytes before it in the chunk are.
+  const unsigned char* tallied() const { return tallied_; }
+
+  // The bits of the 64-byte block at `block` that stand for bytes not tallied yet: the block
+  // walk tallies a block as it reads its masks, where the tally has not been before.
+  std::uint64_t Fresh(const unsigned char* block) const {
+    const auto skip = static_cast<std::size_t>(tallied_ - block);
+    return skip < kScanBlock ? ~std::uint64_t{0} << skip : 0;
+  }
+
+  // The line ends among the `fresh` bits of a block with `masks`. Only bit 0 needs the byte
+  // before the block, and only when it is fresh, which the tally then knows.
+  std::uint64_t LineEnds(const BlockMasks& masks, std::uint64_t fresh) const {
+    const std::uint64_t cr_before = (fresh & 1) != 0 && after_cr_ ? 1 : 0;
+    return (masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before))) & fresh;
+  }
+
+  // Tallies the block at `block`, which has fresh bits and no 0x1A among them, with the `ends`
+  // line ends LineEnds found there.
+  void Pass(const unsigned char* block, const BlockMasks& masks, int ends) {
+    ends_ += ends;
+    after_cr_ = (masks.crs >> (kScanBlock - 1)) != 0;
+    open_line_ = (EndsOf(masks) >> (kScanBlock - 1)) == 0;
+    tallied_ = block + kScanBlock;
+  }
+
+  // Tallies the bytes from where the tally stands to `to`, further on in the chunk, which hold
+  // `ends` line ends and no 0x1A; the walk counts them as it goes and hands them over here.
+  void Advance(std::int64_t ends, const unsigned char* to) {
+    if (to == tallied_) return;
+    ends_ += ends;
+    Step(to[-1]);
+    tallied_ = to;
+  }
+
+  // Whether the last byte tallied is a CR, whose LF, if one comes next, ends no line.
+  bool after_cr() const { return after_cr_; }
+
+  // The physical end is reached: every byte is tallied, and the count is fixed.
+  void Finish() {
+    if (!fixed_) Fix();
+  }
+
+  bool fixed() const { return fixed_; }
+  // The line count n, once fixed.
+  std::int64_t lines() const { return lines_; }
+
+ private:
+  void Step(unsigned char last) {
+    after_cr_ = last == kCr;
+    open_line_ = last != kCr && last != kLf;
+  }
+  void Fix() {
+    fixed_ = true;
+    lines_ = ends_ + (open_line_ ? 1 : 0);
+  }
+
+  Scan scan_;
+  const unsigned char* tallied_ = nullptr;
+  std::int64_t ends_ = 0;
+  bool after_cr_ = false;   // the last byte tallied is a CR, so a LF next is part of its end
+  bool open_line_ = false;  // bytes tallied since the last line end
+  bool fixed_ = false;
+  std::int64_t lines_ = 0;
+};
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_LOG_LINE_TALLY_H_
