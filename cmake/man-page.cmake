@@ -7,6 +7,7 @@
 # (`cmake --install build --prefix P`). Only these names are replaced: configure_file would
 # take the bulletin's @-codes (@PON@, ...) for variables too.
 #   @PROJECT_VERSION@        the version
+#   @DIZ10OVA_BIN_DIR@       where the programs are installed
 #   @DIZ10OVA_DOC_DIR@       where the README and the licence are installed
 #   @DIZ10OVA_EXAMPLES_DIR@  where the example files are installed
 #
@@ -15,11 +16,11 @@
 
 find_program(DIZ10OVA_GZIP gzip)
 
-# Writes `output` from `source` for the documents in `doc_dir`, only when its text changed, so
-# that the compressed page is not made again on every run.
-function(diz10ova_fill_man_page source output doc_dir version)
+# Writes `output` from `source` for the programs in `bin_dir` and the documents in `doc_dir`,
+# only when its text changed, so that the compressed page is not made again on every run.
+function(diz10ova_fill_man_page source output bin_dir doc_dir version)
   file(READ ${source} text)
-  set(values PROJECT_VERSION "${version}" DIZ10OVA_DOC_DIR "${doc_dir}"
+  set(values PROJECT_VERSION "${version}" DIZ10OVA_BIN_DIR "${bin_dir}" DIZ10OVA_DOC_DIR "${doc_dir}"
     DIZ10OVA_EXAMPLES_DIR "${doc_dir}/examples")
   while(values)
     list(POP_FRONT values name value)
@@ -35,13 +36,13 @@ function(diz10ova_fill_man_page source output doc_dir version)
 endfunction()
 
 # At install time: the page for the prefix installed to, into `man_dir` under it.
-function(diz10ova_install_man_page source staged doc_dir man_dir version gzip)
-  foreach(dir doc_dir man_dir)
+function(diz10ova_install_man_page source staged bin_dir doc_dir man_dir version gzip)
+  foreach(dir bin_dir doc_dir man_dir)
     if(NOT IS_ABSOLUTE "${${dir}}")
       set(${dir} "${CMAKE_INSTALL_PREFIX}/${${dir}}")
     endif()
   endforeach()
-  diz10ova_fill_man_page(${source} ${staged} ${doc_dir} ${version})
+  diz10ova_fill_man_page(${source} ${staged} ${bin_dir} ${doc_dir} ${version})
   if(gzip)
     execute_process(COMMAND ${gzip} -9 -n -c ${staged} OUTPUT_FILE ${staged}.gz
       COMMAND_ERROR_IS_FATAL ANY)
@@ -60,7 +61,8 @@ function(diz10ova_man_page program)
     set(source ${PROJECT_SOURCE_DIR}/man/${program}.1)
   endif()
   set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
-  diz10ova_fill_man_page(${source} ${page} ${CMAKE_INSTALL_FULL_DOCDIR} ${PROJECT_VERSION})
+  diz10ova_fill_man_page(${source} ${page} ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DOCDIR}
+    ${PROJECT_VERSION})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   if(DIZ10OVA_GZIP)
     string(MAKE_C_IDENTIFIER ${program}_man man_target)
@@ -73,6 +75,6 @@ function(diz10ova_man_page program)
   endif()
   install(CODE "include(\"${CMAKE_CURRENT_FUNCTION_LIST_FILE}\")
 diz10ova_install_man_page(\"${source}\" \"${PROJECT_BINARY_DIR}/man/installed/${program}.1\"
-  \"${CMAKE_INSTALL_DOCDIR}\" \"${CMAKE_INSTALL_MANDIR}/man1\" \"${PROJECT_VERSION}\"
+  \"${CMAKE_INSTALL_BINDIR}\" \"${CMAKE_INSTALL_DOCDIR}\" \"${CMAKE_INSTALL_MANDIR}/man1\" \"${PROJECT_VERSION}\"
   \"${DIZ10OVA_GZIP}\")")
 endfunction()
