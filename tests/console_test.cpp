@@ -26,9 +26,9 @@ TEST(Console, SetsThePcColoursAsAnsiForegrounds) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
   for (int colour = 0; colour < 16; ++colour) {
-    console.SetColour(colour);
+    console.SetForeground(colour);
     console.Flush();
     EXPECT_EQ(env.standardError, std::string("\x1b[") + expected[colour] + "m") << colour;
     env.standardError.clear();
@@ -39,13 +39,13 @@ TEST(Console, SendsAColourOnlyWhenItChanges) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
-  console.SetColour(1);
+  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
+  console.SetForeground(1);
   console.Write("a");
-  console.SetColour(1);
+  console.SetForeground(1);
   console.Write("b");
-  console.SetDefaultColour();
-  console.SetColour(1);
+  console.ResetForeground();
+  console.SetForeground(1);
   console.Flush();
   EXPECT_EQ(env.standardError, "\x1b[34mab\x1b[39m\x1b[34m");
 }
@@ -54,7 +54,7 @@ TEST(Console, MovesClearsAndBreaksLines) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
   console.Clear();
   console.MoveTo(21, 2);
   console.Write("x");
@@ -78,7 +78,7 @@ TEST(Console, WritesBoxGlyphsInTheTerminalsEncoding) {
     FakeEnv env;
     env.standardErrorIsTerminal = true;
     Console console;
-    console.Attach(env, c.encoding);
+    console.AttachToStandardError(env, c.encoding);
     console.Write(("A " + glyphs).c_str());
     console.Flush();
     EXPECT_EQ(env.standardError, c.expected);
@@ -89,7 +89,7 @@ TEST(Console, TurnsCodePage437LettersIntoUnicode) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
   console.Write("\x80\x9E\xE0\xFF");  // two bytes, three bytes, two bytes, no-break space
   console.Flush();
   EXPECT_EQ(env.standardError, "\u00C7\u20A7\u03B1\u00A0");
@@ -99,7 +99,7 @@ TEST(Console, HandsOverEverythingWrittenPastItsBuffer) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
   console.WriteRepeated('\xC4', 1000);
   console.Flush();
   std::string expected;
@@ -130,13 +130,13 @@ TEST(Console, DrawsOnlyOnATerminalThatCanDraw) {
       if (c.term != nullptr) env.variables["TERM"] = c.term;
       Console console;
       if (locale_encoding) {
-        console.Attach(env);
+        console.AttachToStandardError(env);
       } else {
-        console.Attach(env, GlyphEncoding::kUtf8);
+        console.AttachToStandardError(env, GlyphEncoding::kUtf8);
       }
       EXPECT_EQ(console.active(), c.draws) << c.name;
       console.Clear();
-      console.SetColour(4);
+      console.SetForeground(4);
       console.Write("\xD6 text");
       console.LineBreak();
       console.Flush();
@@ -152,14 +152,14 @@ TEST(Console, StopsForGoodWhenTheTerminalFails) {
   env.standardErrorIsTerminal = true;
   env.FailOn("write", "", 5, 1);
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
   console.Write("one");
   console.Flush();
   console.Write("two");
   console.Flush();
   EXPECT_FALSE(console.active());
   console.Write("three");
-  console.SetColour(3);
+  console.SetForeground(3);
   console.Flush();
   EXPECT_EQ(env.standardError, "one");
   EXPECT_EQ(env.errorWrites, 2);

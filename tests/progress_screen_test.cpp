@@ -9,6 +9,7 @@
 #include "fake_env.h"
 #include "fake_run.h"
 #include "output/percentage.h"
+#include "platform/failure.h"
 #include "platform/program_exit.h"
 
 namespace diz {

@@ -13,7 +13,7 @@ void AppendSgrColour(std::string& out, int colour, bool background) {
   if (background && bright) out += "10";
   if (background && !bright) out += '4';
   if (!background) out += bright ? '9' : '3';
-  out += kAnsiOfPc[colour & 7];
+  out += static_cast<char>('0' + kAnsiOfPc[colour & 7]);
 }
 
 char* PutText(char* out, const char* text, std::size_t length) {

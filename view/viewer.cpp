@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/same_file.h"
 #include "view/ansi_renderer.h"
 #include "view/byte_sink.h"
 #include "view/html_renderer.h"
@@ -86,13 +85,26 @@ int Show(Env& env, Handle input, const char* name, const char* output_name, Rend
   return kExitSuccess;
 }
 
-std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, const char* title,
+// Whether the open file `input` is also `other` or the file at `path`, which need not exist;
+// false when either is no regular file or cannot be asked.
+bool IsSameFile(Env& env, Handle input, Handle other) {
+  FileIdentity a;
+  FileIdentity b;
+  return env.IdentifyFile(input, &a) && env.IdentifyFile(other, &b) && IsSameIdentity(a, b);
+}
+bool IsSameFile(Env& env, Handle input, const char* path) {
+  FileIdentity a;
+  FileIdentity b;
+  return env.IdentifyFile(input, &a) && env.IdentifyFile(path, &b) && IsSameIdentity(a, b);
+}
+
+std::unique_ptr<Renderer> MakeRenderer(Env& env, const ViewOptions& options, const char* title,
                                        ByteSink& out) {
   switch (options.output) {
     case ViewOutput::kTerminal:
-      return std::make_unique<TerminalRenderer>(out, LocaleGlyphEncoding());
+      return std::make_unique<TerminalRenderer>(out, LocaleGlyphEncoding(env));
     case ViewOutput::kPlain:
-      return std::make_unique<PlainRenderer>(out, LocaleGlyphEncoding());
+      return std::make_unique<PlainRenderer>(out, LocaleGlyphEncoding(env));
     case ViewOutput::kAnsi:
       return std::make_unique<AnsiRenderer>(out);
     case ViewOutput::kHtml:
@@ -160,10 +172,10 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
     }
   }
   // Output appended to the very file being read would be read again, without end.
-  if (!picture_file && IsSameFile(input, standard_output)) {
+  if (!picture_file && IsSameFile(env, input, standard_output)) {
     return FailWith(env, name, "is also standard output; it is never written into");
   }
-  if (picture_file && IsSameFile(input, options.png)) {
+  if (picture_file && IsSameFile(env, input, options.png)) {
     return FailWith(env, options.png, "is the file being shown; it is never written into");
   }
 
@@ -172,11 +184,11 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
     // Nothing is written through it: taking the console lets the system make it ready for
     // colour sequences (a Windows console turns on their processing).
     Console console;
-    console.AttachOutput(env);
+    console.AttachToStandardOutput(env);
   }
   HandleSink out = picture_file ? HandleSink(env, options.png) : HandleSink(env, standard_output);
   const std::unique_ptr<Renderer> renderer =
-      MakeRenderer(options, from_input ? name : BaseName(name), out);
+      MakeRenderer(env, options, from_input ? name : BaseName(name), out);
   const int code =
       Show(env, input, name, picture_file ? options.png : "standard output", *renderer, out);
   if (!from_input) (void)env.Close(input);
