@@ -165,6 +165,135 @@ TEST(Console, StopsForGoodWhenTheTerminalFails) {
   EXPECT_EQ(env.errorWrites, 2);
 }
 
+TEST(Console, TakesTheTerminalsEncodingFromTheEnv) {
+  struct Case {
+    const char* codeset;  // "" where the Env cannot say
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"IBM437", "\xC4"},
+      {"UTF-8", "\u2500"},
+      {"CP850", "\u2500"},
+      {"", "\u2500"},
+  };
+  for (const Case& c : cases) {
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    env.terminalCodeset = c.codeset;
+    Console console;
+    console.AttachToStandardError(env);
+    console.Write("\xC4");
+    console.Flush();
+    EXPECT_EQ(env.standardError, c.expected) << c.codeset;
+  }
+}
+
+// A console that reads no control sequences is drawn with the system's calls, in order with
+// the text, and one that reads them gets the same sequences as any terminal, through the
+// system's console; the Env's own write is never used for either.
+TEST(Console, DrawsTheSystemsConsoleWithItsCallsOrItsSequences) {
+  struct Case {
+    bool readsSequences;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {false, "clear\nmove 21 2\nforeground 4\nwrite \xD6 x\r\n\nrestore\nwrite \xC4\n"},
+      {true, "write \x1b[2J\x1b[H\x1b[2;21H\x1b[31m\xD6 x\r\n\x1b[39m\xC4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.readsSequences ? "sequences" : "calls");
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    env.terminalCodeset = "UTF-8";
+    FakeNativeConsole native;
+    native.readsSequences = c.readsSequences;
+    env.systemConsole = &native;
+    Console console;
+    console.AttachToStandardError(env);
+    ASSERT_TRUE(console.active());
+    EXPECT_EQ(native.takenHandle, env.StandardStream(Stream::kError));
+    console.Clear();
+    console.MoveTo(21, 2);
+    console.SetForeground(4);
+    console.Write("\xD6 x");
+    console.LineBreak();
+    console.ResetForeground();
+    console.Write("\xC4");  // code page 437 bytes, whatever the locale: the console converts
+    console.Flush();
+    EXPECT_EQ(native.calls, c.calls);
+    EXPECT_EQ(env.standardError, "");
+    EXPECT_FALSE(console.failed());
+  }
+}
+
+TEST(Console, AFailedConsoleCallStopsItLikeAFailedWrite) {
+  for (const char* failing : {"clear", "move", "foreground", "restore", "write"}) {
+    SCOPED_TRACE(failing);
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    FakeNativeConsole native;
+    native.failing = failing;
+    env.systemConsole = &native;
+    Console console;
+    console.AttachToStandardError(env);
+    console.Write("a");
+    console.Clear();
+    console.MoveTo(1, 1);
+    console.SetForeground(2);
+    console.ResetForeground();
+    console.Flush();
+    EXPECT_FALSE(console.active());
+    EXPECT_TRUE(console.failed());
+    const std::string before = native.calls;
+    console.Write("b");
+    console.SetForeground(3);
+    console.MoveTo(2, 2);
+    console.Flush();
+    EXPECT_EQ(native.calls, before) << "nothing after the failure";
+  }
+}
+
+// Standard error is drawn on only when it is a console the system can say how it stands;
+// standard output that is no console at all gets the bytes of any terminal through the Env.
+TEST(Console, UsesTheSystemsConsoleOnlyWhereItTakesTheStream) {
+  using Taken = NativeConsole::Taken;
+  struct Case {
+    Taken taken;
+    bool output;
+    bool active;
+    const char* written;  // what reached the Env's standard output or error
+  };
+  const Case cases[] = {
+      {Taken::kYes, false, true, ""},
+      {Taken::kNotAConsole, false, false, ""},
+      {Taken::kUnusable, false, false, ""},
+      {Taken::kYes, true, true, ""},
+      {Taken::kNotAConsole, true, true, "\u2500"},
+      {Taken::kUnusable, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.output ? "output " : "error ") +
+                 std::to_string(static_cast<int>(c.taken)));
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    env.terminalCodeset = "UTF-8";
+    FakeNativeConsole native;
+    native.taken = c.taken;
+    env.systemConsole = &native;
+    Console console;
+    if (c.output) {
+      console.AttachToStandardOutput(env);
+    } else {
+      console.AttachToStandardError(env);
+    }
+    EXPECT_EQ(console.active(), c.active);
+    console.Write("\xC4");
+    console.Flush();
+    EXPECT_EQ(c.output ? env.standardOutput : env.standardError, c.written);
+    EXPECT_EQ(native.calls, c.active && c.taken == Taken::kYes ? "write \xC4\n" : "");
+  }
+}
+
 TEST(Console, ChoosesCodePage437OnlyForThatCharacterSet) {
   struct Case {
     const char* codeset;
