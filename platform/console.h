@@ -3,8 +3,8 @@
 // the encoding its locale uses. When standard error is not a terminal (cron, a pipe, a file),
 // or is one that TERM calls "dumb", nothing is ever written, and standard output, which may
 // hold the bulletin, is never touched.
-// A console taken on standard output instead (the viewer's screen) writes the same bytes
-// whether or not a terminal is there.
+// A console taken on standard output instead (the viewer's screen) writes whether or not a
+// terminal is there.
 //
 // Where the Env has a NativeConsole (Windows), a standard stream that is a console is written
 // through it, and a console that reads no control sequences has its cursor and colours set
@@ -46,6 +46,9 @@ class Console {
   bool active() const { return active_; }
   // Whether a write or a console call failed, after which nothing more is drawn.
   bool failed() const { return failed_; }
+  // Whether the text goes to the system's own console, which takes code page 437 bytes in any
+  // code page it shows; Write then passes every byte on as it is.
+  bool native() const { return native_ != nullptr; }
 
   // Clears the whole screen and puts the cursor at column 1, row 1.
   void Clear();

@@ -3,8 +3,9 @@
 // process exit. The rest of the program reaches the system only through an Env, so tests can put
 // a fake in its place and make any single operation fail.
 //
-// Every operation returns 0 on success or the tool's error number (2 file not found, 3 path not
-// found, 5 access denied, 101 disk full, ...), already translated from the system's own code.
+// Every operation that returns an int returns 0 on success or the tool's error number (2 file not
+// found, 3 path not found, 5 access denied, 101 disk full, ...), already translated from the
+// system's own code.
 #ifndef DIZ10OVA_PLATFORM_ENV_H_
 #define DIZ10OVA_PLATFORM_ENV_H_
 

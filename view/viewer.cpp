@@ -67,7 +67,7 @@ const char* BaseName(const char* path) {
 // Draws everything read from `input` (named `name`) through `renderer` into `out`, whose
 // output `output_name` names; returns the exit code.
 int Show(Env& env, Handle input, const char* name, const char* output_name, Renderer& renderer,
-         HandleSink& out) {
+         ByteSink& out) {
   Interpreter interpreter(renderer);
   static unsigned char buffer[131072];
   while (!interpreter.ended()) {
@@ -98,13 +98,14 @@ bool IsSameFile(Env& env, Handle input, const char* path) {
   return env.IdentifyFile(input, &a) && env.IdentifyFile(path, &b) && IsSameIdentity(a, b);
 }
 
-std::unique_ptr<Renderer> MakeRenderer(Env& env, const ViewOptions& options, const char* title,
-                                       ByteSink& out) {
+// `encoding` is that of the terminal the text outputs write for.
+std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding encoding,
+                                       const char* title, ByteSink& out) {
   switch (options.output) {
     case ViewOutput::kTerminal:
-      return std::make_unique<TerminalRenderer>(out, LocaleGlyphEncoding(env));
+      return std::make_unique<TerminalRenderer>(out, encoding);
     case ViewOutput::kPlain:
-      return std::make_unique<PlainRenderer>(out, LocaleGlyphEncoding(env));
+      return std::make_unique<PlainRenderer>(out, encoding);
     case ViewOutput::kAnsi:
       return std::make_unique<AnsiRenderer>(out);
     case ViewOutput::kHtml:
@@ -179,16 +180,23 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
     return FailWith(env, options.png, "is the file being shown; it is never written into");
   }
 
+  // Taking the console lets the system make it ready for colour sequences (a Windows console
+  // turns on their processing). The system's own console is written through its calls, in code
+  // page 437 glyphs that it shows in its own code page; any other terminal gets the bytes of
+  // its locale.
+  Console console;
   if ((options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) &&
       env.IsTerminal(standard_output)) {
-    // Nothing is written through it: taking the console lets the system make it ready for
-    // colour sequences (a Windows console turns on their processing).
-    Console console;
     console.AttachToStandardOutput(env);
   }
-  HandleSink out = picture_file ? HandleSink(env, options.png) : HandleSink(env, standard_output);
+  const bool on_console = console.active() && console.native();
+  HandleSink file_out =
+      picture_file ? HandleSink(env, options.png) : HandleSink(env, standard_output);
+  ConsoleSink console_out(console);
+  ByteSink& out = on_console ? static_cast<ByteSink&>(console_out) : file_out;
+  const GlyphEncoding encoding = on_console ? GlyphEncoding::kCp437 : LocaleGlyphEncoding(env);
   const std::unique_ptr<Renderer> renderer =
-      MakeRenderer(env, options, from_input ? name : BaseName(name), out);
+      MakeRenderer(options, encoding, from_input ? name : BaseName(name), out);
   const int code =
       Show(env, input, name, picture_file ? options.png : "standard output", *renderer, out);
   if (!from_input) (void)env.Close(input);
