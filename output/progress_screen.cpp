@@ -24,11 +24,6 @@ void ProgressScreen::DrawBox(Env& env) {
   Draw();
 }
 
-void ProgressScreen::DrawBox(Env& env, GlyphEncoding encoding) {
-  console_.AttachToStandardError(env, encoding);
-  Draw();
-}
-
 void ProgressScreen::Draw() {
   if (!console_.active()) return;
   console_.Clear();

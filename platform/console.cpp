@@ -61,11 +61,11 @@ void Console::AttachToStandardError(Env& env) {
   if (!env.IsTerminal(handle)) return;
   NativeConsole* native = env.SystemConsole();
   if (native == nullptr) {
-    AttachToStandardError(env, LocaleGlyphEncoding(env));
+    TakeStandardError(env, LocaleGlyphEncoding(env));
     return;
   }
   // The buffer holds code page 437 bytes; the system's console shows them in its own.
-  AttachToStandardError(env, GlyphEncoding::kCp437);
+  TakeStandardError(env, GlyphEncoding::kCp437);
   if (native->Take(handle) != NativeConsole::Taken::kYes) {
     active_ = false;
     return;
@@ -74,7 +74,7 @@ void Console::AttachToStandardError(Env& env) {
   by_calls_ = !native->ReadsSequences();
 }
 
-void Console::AttachToStandardError(Env& env, GlyphEncoding encoding) {
+void Console::TakeStandardError(Env& env, GlyphEncoding encoding) {
   const Handle handle = env.StandardStream(Stream::kError);
   Take(env, handle, encoding, TerminalCanDraw(env, handle));
 }

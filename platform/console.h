@@ -37,9 +37,8 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Takes the terminal behind standard error, if there is one, with the encoding of the
-  // locale, or with `encoding`.
+  // locale.
   void AttachToStandardError(Env& env);
-  void AttachToStandardError(Env& env, GlyphEncoding encoding);
   // Takes standard output, terminal or not, with the encoding of the locale.
   void AttachToStandardOutput(Env& env);
 
@@ -68,6 +67,8 @@ class Console {
   void Flush();
 
  private:
+  // Takes standard error with `encoding`, where it is a terminal that can draw.
+  void TakeStandardError(Env& env, GlyphEncoding encoding);
   // Takes `handle` afresh with `encoding`, drawing or not as `active` says.
   void Take(Env& env, Handle handle, GlyphEncoding encoding, bool active);
   // Where the console is drawn with the system's calls: hands on what is buffered, then makes

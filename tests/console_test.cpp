@@ -26,7 +26,7 @@ TEST(Console, SetsThePcColoursAsAnsiForegrounds) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   for (int colour = 0; colour < 16; ++colour) {
     console.SetForeground(colour);
     console.Flush();
@@ -39,7 +39,7 @@ TEST(Console, SendsAColourOnlyWhenItChanges) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   console.SetForeground(1);
   console.Write("a");
   console.SetForeground(1);
@@ -54,7 +54,7 @@ TEST(Console, MovesClearsAndBreaksLines) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   console.Clear();
   console.MoveTo(21, 2);
   console.Write("x");
@@ -67,18 +67,19 @@ TEST(Console, MovesClearsAndBreaksLines) {
 TEST(Console, WritesBoxGlyphsInTheTerminalsEncoding) {
   const std::string glyphs = "\xD6\xB7\xB3\xD3\xC4\xBD";
   struct Case {
-    GlyphEncoding encoding;
+    const char* codeset;
     std::string expected;
   };
   const Case cases[] = {
-      {GlyphEncoding::kCp437, "A " + glyphs},
-      {GlyphEncoding::kUtf8, "A \u2553\u2556\u2502\u2559\u2500\u255C"},
+      {"IBM437", "A " + glyphs},
+      {"UTF-8", "A \u2553\u2556\u2502\u2559\u2500\u255C"},
   };
   for (const Case& c : cases) {
     FakeEnv env;
     env.standardErrorIsTerminal = true;
+    env.terminalCodeset = c.codeset;
     Console console;
-    console.AttachToStandardError(env, c.encoding);
+    console.AttachToStandardError(env);
     console.Write(("A " + glyphs).c_str());
     console.Flush();
     EXPECT_EQ(env.standardError, c.expected);
@@ -89,7 +90,7 @@ TEST(Console, TurnsCodePage437LettersIntoUnicode) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   console.Write("\x80\x9E\xE0\xFF");  // two bytes, three bytes, two bytes, no-break space
   console.Flush();
   EXPECT_EQ(env.standardError, "\u00C7\u20A7\u03B1\u00A0");
@@ -99,7 +100,7 @@ TEST(Console, HandsOverEverythingWrittenPastItsBuffer) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   console.WriteRepeated('\xC4', 1000);
   console.Flush();
   std::string expected;
@@ -124,16 +125,13 @@ TEST(Console, DrawsOnlyOnATerminalThatCanDraw) {
       {"terminal, TERM empty", true, "", true},
   };
   for (const Case& c : cases) {
-    for (const bool locale_encoding : {true, false}) {
+    for (const char* codeset : {"UTF-8", "IBM437"}) {
       CountingEnv env;
       env.standardErrorIsTerminal = c.terminal;
       if (c.term != nullptr) env.variables["TERM"] = c.term;
+      env.terminalCodeset = codeset;
       Console console;
-      if (locale_encoding) {
-        console.AttachToStandardError(env);
-      } else {
-        console.AttachToStandardError(env, GlyphEncoding::kUtf8);
-      }
+      console.AttachToStandardError(env);
       EXPECT_EQ(console.active(), c.draws) << c.name;
       console.Clear();
       console.SetForeground(4);
@@ -152,7 +150,7 @@ TEST(Console, StopsForGoodWhenTheTerminalFails) {
   env.standardErrorIsTerminal = true;
   env.FailOn("write", "", 5, 1);
   Console console;
-  console.AttachToStandardError(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   console.Write("one");
   console.Flush();
   console.Write("two");

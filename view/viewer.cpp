@@ -119,6 +119,39 @@ std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding
   return nullptr;
 }
 
+// Shows `input` in the picture file that --png names.
+int ShowInFile(Env& env, const ViewOptions& options, Handle input, const char* name,
+               const char* title) {
+  HandleSink out(env, options.png);
+  const std::unique_ptr<Renderer> renderer =
+      MakeRenderer(options, LocaleGlyphEncoding(env), title, out);
+  return Show(env, input, name, options.png, *renderer, out);
+}
+
+// Shows `input` on standard output. Taking the console lets the system make it ready for
+// colour sequences (a Windows console turns on their processing). The system's own console is
+// written through its calls, in code page 437 glyphs that it shows in its own code page; any
+// other terminal gets the bytes of its locale.
+int ShowOnStandardOutput(Env& env, const ViewOptions& options, Handle input, const char* name,
+                         const char* title) {
+  const Handle standard_output = env.StandardStream(Stream::kOutput);
+  Console console;
+  if ((options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) &&
+      env.IsTerminal(standard_output)) {
+    console.AttachToStandardOutput(env);
+  }
+  if (console.active() && console.native()) {
+    ConsoleSink out(console);
+    const std::unique_ptr<Renderer> renderer =
+        MakeRenderer(options, GlyphEncoding::kCp437, title, out);
+    return Show(env, input, name, "standard output", *renderer, out);
+  }
+  HandleSink out(env, standard_output);
+  const std::unique_ptr<Renderer> renderer =
+      MakeRenderer(options, LocaleGlyphEncoding(env), title, out);
+  return Show(env, input, name, "standard output", *renderer, out);
+}
+
 int Usage(Env& env, const char* problem, const ViewOptions& options) {
   std::string message;
   if (problem != nullptr) {
@@ -180,25 +213,9 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
     return FailWith(env, options.png, "is the file being shown; it is never written into");
   }
 
-  // Taking the console lets the system make it ready for colour sequences (a Windows console
-  // turns on their processing). The system's own console is written through its calls, in code
-  // page 437 glyphs that it shows in its own code page; any other terminal gets the bytes of
-  // its locale.
-  Console console;
-  if ((options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) &&
-      env.IsTerminal(standard_output)) {
-    console.AttachToStandardOutput(env);
-  }
-  const bool on_console = console.active() && console.native();
-  HandleSink file_out =
-      picture_file ? HandleSink(env, options.png) : HandleSink(env, standard_output);
-  ConsoleSink console_out(console);
-  ByteSink& out = on_console ? static_cast<ByteSink&>(console_out) : file_out;
-  const GlyphEncoding encoding = on_console ? GlyphEncoding::kCp437 : LocaleGlyphEncoding(env);
-  const std::unique_ptr<Renderer> renderer =
-      MakeRenderer(options, encoding, from_input ? name : BaseName(name), out);
-  const int code =
-      Show(env, input, name, picture_file ? options.png : "standard output", *renderer, out);
+  const char* title = from_input ? name : BaseName(name);
+  const int code = picture_file ? ShowInFile(env, options, input, name, title)
+                                : ShowOnStandardOutput(env, options, input, name, title);
   if (!from_input) (void)env.Close(input);
   return code;
 }
