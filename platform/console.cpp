@@ -17,9 +17,6 @@ bool TerminalCanDraw(Env& env, Handle handle) {
   return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
 
-// The SGR parameter that shows one of the 16 PC colours as the foreground.
-int AnsiForeground(int colour) { return (colour < 8 ? 30 : 90) + kAnsiOfPc[colour & 7]; }
-
 }  // namespace
 
 GlyphEncoding GlyphEncodingForCodeset(const char* codeset) {

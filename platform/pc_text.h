@@ -18,6 +18,11 @@ constexpr unsigned char kDarkGrey = 8;
 // red, green, blue. Colours 8 to 15 are the same eight, bright.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The SGR parameter that shows a PC colour as the foreground, 30 to 37, the bright ones 90 to
+// 97; or as the background, 40 to 47 and 100 to 107.
+constexpr int AnsiForeground(int colour) { return (colour < 8 ? 30 : 90) + kAnsiOfPc[colour & 7]; }
+constexpr int AnsiBackground(int colour) { return AnsiForeground(colour) + 10; }
+
 // The 16 colours as a VGA shows them, as HTML colours.
 constexpr const char* kVgaPalette[16] = {
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
