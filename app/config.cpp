@@ -3,8 +3,9 @@
 #include <cstddef>
 
 #include "log/bounded_string.h"
-#include "log/log_format.h"
 #include "platform/failure.h"
+#include "platform/input_file.h"
+#include "platform/pc_text.h"
 
 namespace diz {
 namespace {
@@ -40,8 +41,7 @@ bool TakePath(const BoundedString& line, char (&path)[kPathCapacity + 1]) {
   return length == kPathCapacity && line.size() > length && line.data()[length] != '\0';
 }
 
-}  // namespace
-
+// Reads the first two lines of `file`, already open, into the two paths.
 void ReadConfig(InputFile& file, Config& config) {
   BoundedString line;
   // A byte-order mark is skipped only whole and only at the very start; bytes that merely
@@ -58,6 +58,8 @@ void ReadConfig(InputFile& file, Config& config) {
   ReadLine(file, line);
   config.bulletinPathCut = TakePath(line, config.bulletinPath);
 }
+
+}  // namespace
 
 void LoadConfig(Env& env, Config& config) {
   // Only two lines are read, so a small buffer does.

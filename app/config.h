@@ -5,7 +5,6 @@
 #include <cstddef>
 
 #include "platform/env.h"
-#include "platform/input_file.h"
 
 namespace diz {
 
@@ -22,11 +21,9 @@ struct Config {
   bool bulletinPathCut = false;
 };
 
-// Reads the first two lines of `file`, already open, into the two paths; lines after the
-// second are never read. A UTF-8 byte-order mark (EF BB BF) at the very start is skipped.
-void ReadConfig(InputFile& file, Config& config);
-
-// Opens "diz10ova.CNF", reads it and closes it. A failed open names the folder it was looked
+// Opens "diz10ova.CNF", reads its first two lines into the two paths and closes it; lines after
+// the second are never read, and a UTF-8 byte-order mark (EF BB BF) at the very start is
+// skipped. A failed open names the folder it was looked
 // for in.
 void LoadConfig(Env& env, Config& config);
 

@@ -14,12 +14,13 @@
 
 #include <cstdint>
 
+#include "platform/pc_text.h"
+
 namespace diz {
 
 constexpr unsigned char kComma = ',';
 constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
-constexpr unsigned char kEndOfText = 0x1A;
 
 constexpr int kFieldCount = 7;              // the comma-ended fields before the CPS text
 constexpr int kCpsTextCapacity = 100;       // the bytes of the CPS text a record keeps

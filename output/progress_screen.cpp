@@ -3,15 +3,11 @@
 #include <charconv>
 
 #include "output/percentage.h"
+#include "platform/pc_text.h"
 #include "platform/program_exit.h"
 
 namespace diz {
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kCyan = 3;
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
 
 // Where the percentage goes: after "Percentage Done :" and a space, on the box's middle row.
 constexpr int kPercentageColumn = 21;
@@ -24,29 +20,24 @@ ProgressScreen::~ProgressScreen() {
 }
 
 void ProgressScreen::DrawBox(Env& env) {
-  console_.Attach(env);
-  Draw();
-}
-
-void ProgressScreen::DrawBox(Env& env, GlyphEncoding encoding) {
-  console_.Attach(env, encoding);
+  console_.AttachToStandardError(env);
   Draw();
 }
 
 void ProgressScreen::Draw() {
   if (!console_.active()) return;
   console_.Clear();
-  console_.SetColour(kBlue);
+  console_.SetForeground(kBlue);
   console_.Write("\xD6 ");
-  console_.SetColour(kRed);
+  console_.SetForeground(kRed);
   console_.Write(" diz10ova -- Top 10 Cps Bulletin Generator ");
-  console_.SetColour(kBlue);
+  console_.SetForeground(kBlue);
   console_.Write(" \xB7");
   console_.LineBreak();
   console_.Write("\xB3");
-  console_.SetColour(kLightGrey);
+  console_.SetForeground(kLightGrey);
   console_.Write(" Percentage Done :");
-  console_.SetColour(kBlue);
+  console_.SetForeground(kBlue);
   console_.WriteRepeated(' ', 27);
   console_.Write("\xB3");
   console_.LineBreak();
@@ -68,7 +59,7 @@ void ProgressScreen::Update(std::int64_t i, std::int64_t n) {
     shown_ = percentage;
     char digits[4];
     const auto result = std::to_chars(digits, digits + sizeof digits, percentage);
-    console_.SetColour(kCyan);
+    console_.SetForeground(kCyan);
     console_.MoveTo(kPercentageColumn, kPercentageRow);
     console_.Write(digits, static_cast<std::size_t>(result.ptr - digits));
     console_.LineBreak();
@@ -92,7 +83,7 @@ void ProgressScreen::Update(std::int64_t i, std::int64_t n) {
 void ProgressScreen::Leave(void* context) {
   auto* screen = static_cast<ProgressScreen*>(context);
   screen->hooked_ = false;
-  screen->console_.SetDefaultColour();
+  screen->console_.ResetForeground();
   screen->console_.MoveTo(1, 4);
   screen->console_.Flush();
 }

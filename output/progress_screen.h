@@ -18,11 +18,10 @@ class ProgressScreen {
   ProgressScreen(const ProgressScreen&) = delete;
   ProgressScreen& operator=(const ProgressScreen&) = delete;
 
-  // Clears the screen and draws the box, in the glyphs of the locale or of `encoding`. Without a
-  // terminal on standard error nothing is drawn, now or later. From here on, however the
+  // Clears the screen and draws the box, in the glyphs of the terminal's character set. Without
+  // a terminal on standard error nothing is drawn, now or later. From here on, however the
   // program ends, it leaves the terminal's own colour set and the cursor below the box.
   void DrawBox(Env& env);
-  void DrawBox(Env& env, GlyphEncoding encoding);
 
   // The percentage for record i of n (1 <= i <= n), called for every record. The screen is
   // touched only when the number shown changes, so most calls are one comparison.

@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/native_console.h"
+#include "platform/pc_text.h"
 
 namespace diz {
 namespace {
-
-// ANSI colour numbers of the PC colours 0 to 7: the PC counts blue, green, red, the ANSI
-// order red, green, blue.
-constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A terminal that says it cannot move the cursor or change colour gets nothing, like a file.
 bool TerminalCanDraw(Env& env, Handle handle) {
@@ -42,22 +40,103 @@ GlyphEncoding GlyphEncodingForCodeset(const char* codeset) {
   return cp437 ? GlyphEncoding::kCp437 : GlyphEncoding::kUtf8;
 }
 
-void Console::Attach(Env& env, GlyphEncoding encoding) {
-  env_ = &env;
-  handle_ = env.StandardStream(Stream::kError);
-  encoding_ = encoding;
-  active_ = TerminalCanDraw(env, handle_);
-  failed_ = false;
-  colour_ = kNoColour;
-  background_ = kNoColour;
-  length_ = 0;
-  ForgetSystemConsole();
+GlyphEncoding LocaleGlyphEncoding(Env& env) {
+  const char* codeset = env.TerminalCodeset();
+  return GlyphEncodingForCodeset(codeset != nullptr ? codeset : "");
 }
 
-void Console::AttachOutput(Env& env, GlyphEncoding encoding) {
-  Attach(env, encoding);
-  handle_ = env.StandardStream(Stream::kOutput);
-  active_ = true;
+void Console::Take(Env& env, Handle handle, GlyphEncoding encoding, bool active) {
+  env_ = &env;
+  handle_ = handle;
+  native_ = nullptr;
+  by_calls_ = false;
+  encoding_ = encoding;
+  active_ = active;
+  failed_ = false;
+  colour_ = kNoColour;
+  length_ = 0;
+}
+
+void Console::AttachToStandardError(Env& env) {
+  const Handle handle = env.StandardStream(Stream::kError);
+  if (!env.IsTerminal(handle)) return;
+  NativeConsole* native = env.SystemConsole();
+  if (native == nullptr) {
+    TakeStandardError(env, LocaleGlyphEncoding(env));
+    return;
+  }
+  // The buffer holds code page 437 bytes; the system's console shows them in its own.
+  TakeStandardError(env, GlyphEncoding::kCp437);
+  if (native->Take(handle) != NativeConsole::Taken::kYes) {
+    active_ = false;
+    return;
+  }
+  native_ = native;
+  by_calls_ = !native->ReadsSequences();
+}
+
+void Console::TakeStandardError(Env& env, GlyphEncoding encoding) {
+  const Handle handle = env.StandardStream(Stream::kError);
+  Take(env, handle, encoding, TerminalCanDraw(env, handle));
+}
+
+void Console::AttachToStandardOutput(Env& env) {
+  const Handle handle = env.StandardStream(Stream::kOutput);
+  NativeConsole* native = env.SystemConsole();
+  const NativeConsole::Taken taken =
+      native != nullptr ? native->Take(handle) : NativeConsole::Taken::kNotAConsole;
+  if (taken == NativeConsole::Taken::kNotAConsole) {
+    Take(env, handle, LocaleGlyphEncoding(env), true);
+    return;
+  }
+  Take(env, handle, GlyphEncoding::kCp437, taken == NativeConsole::Taken::kYes);
+  if (!active_) return;
+  native_ = native;
+  by_calls_ = !native->ReadsSequences();
+}
+
+template <typename Call>
+bool Console::DrawnByCall(Call call) {
+  if (!by_calls_) return false;
+  Flush();
+  if (active_ && !call(*native_)) Stop();
+  return true;
+}
+
+void Console::Stop() {
+  active_ = false;
+  failed_ = true;
+}
+
+void Console::Clear() {
+  if (DrawnByCall([](NativeConsole& native) { return native.Clear(); })) return;
+  Put("\x1b[2J");
+  Put("\x1b[H");
+}
+
+void Console::MoveTo(int column, int row) {
+  if (DrawnByCall([=](NativeConsole& native) { return native.MoveTo(column, row); })) return;
+  Put("\x1b[");
+  PutNumber(row);
+  Put(';');
+  PutNumber(column);
+  Put('H');
+}
+
+void Console::SetForeground(int colour) {
+  if (!active_ || colour == colour_) return;
+  colour_ = colour;
+  if (DrawnByCall([=](NativeConsole& native) { return native.SetForeground(colour); })) return;
+  Put("\x1b[");
+  PutNumber(AnsiForeground(colour));
+  Put('m');
+}
+
+void Console::ResetForeground() {
+  if (!active_) return;
+  colour_ = kNoColour;
+  if (DrawnByCall([](NativeConsole& native) { return native.RestoreColours(); })) return;
+  Put("\x1b[39m");
 }
 
 void Console::Write(const char* text) { Write(text, std::strlen(text)); }
@@ -70,22 +149,7 @@ void Console::WriteRepeated(char byte, int count) {
   for (int k = 0; k < count; ++k) PutGlyph(static_cast<unsigned char>(byte));
 }
 
-void Console::WriteGlyph(unsigned char byte) {
-  const bool control = byte < 0x20 || byte == 0x7F;
-  if (!control) {
-    PutGlyph(byte);
-  } else if (encoding_ == GlyphEncoding::kCp437) {
-    Put(byte == 0x7F ? static_cast<char>(byte) : byte == 0 ? ' ' : '?');
-  } else {
-    char bytes[4] = {};
-    const std::size_t length = EncodeUtf8(Cp437Glyph(byte), bytes);
-    for (std::size_t k = 0; k < length; ++k) Put(bytes[k]);
-  }
-}
-
 void Console::LineBreak() { Put("\r\n"); }
-
-void Console::NewLine() { Put('\n'); }
 
 void Console::Flush() {
   if (!active_ || length_ == 0) return;
@@ -111,27 +175,6 @@ void Console::PutNumber(int number) {
   for (const char* p = digits; p != result.ptr; ++p) Put(*p);
 }
 
-// ESC [ first m, or ESC [ first ; second m when `second` is not negative.
-void Console::PutSgr(int first, int second) {
-  Put('\x1b');
-  Put('[');
-  PutNumber(first);
-  if (second >= 0) {
-    Put(';');
-    PutNumber(second);
-  }
-  Put('m');
-}
-
-void Console::PutCursorMove(int column, int row) {
-  Put('\x1b');
-  Put('[');
-  PutNumber(row);
-  Put(';');
-  PutNumber(column);
-  Put('H');
-}
-
 void Console::PutGlyph(unsigned char byte) {
   if (byte < 0x80 || encoding_ == GlyphEncoding::kCp437) {
     Put(static_cast<char>(byte));
@@ -142,7 +185,11 @@ void Console::PutGlyph(unsigned char byte) {
   for (std::size_t k = 0; k < length; ++k) Put(bytes[k]);
 }
 
-int AnsiForeground(int colour) { return (colour < 8 ? 30 : 90) + kAnsiOfPc[colour & 7]; }
-int AnsiBackground(int colour) { return (colour < 8 ? 40 : 100) + kAnsiOfPc[colour & 7]; }
+void Console::WriteBuffer(const char* bytes, std::size_t length) {
+  // The screen is only a courtesy: a terminal that went away must not end the run.
+  const bool written =
+      native_ != nullptr ? native_->Write(bytes, length) : env_->Write(handle_, bytes, length) == 0;
+  if (!written) Stop();
+}
 
 }  // namespace diz

@@ -1,9 +1,11 @@
-// The operating system behind one small interface: files, the standard streams and process exit.
-// Everything else in the program reaches the system through an Env, so tests can put a fake in
-// its place and make any single operation fail.
+// The operating system behind one small interface: files, the standard streams, the terminal's
+// character set, the system's own console calls (NativeConsole, where there are any) and
+// process exit. The rest of the program reaches the system only through an Env, so tests can put
+// a fake in its place and make any single operation fail.
 //
-// Every operation returns 0 on success or the tool's error number (2 file not found, 3 path not
-// found, 5 access denied, 101 disk full, ...), already translated from the system's own code.
+// Every operation that returns an int returns 0 on success or the tool's error number (2 file not
+// found, 3 path not found, 5 access denied, 101 disk full, ...), already translated from the
+// system's own code.
 #ifndef DIZ10OVA_PLATFORM_ENV_H_
 #define DIZ10OVA_PLATFORM_ENV_H_
 
@@ -29,6 +31,8 @@ struct FileIdentity {
 inline bool IsSameIdentity(const FileIdentity& a, const FileIdentity& b) {
   return a.index == b.index && (a.volume == b.volume || a.volume == 0 || b.volume == 0);
 }
+
+class NativeConsole;
 
 class Env {
  public:
@@ -84,6 +88,12 @@ class Env {
   virtual bool CurrentDirectory(char* /*buffer*/, std::size_t /*size*/) { return false; }
   // The keys that end input typed at the terminal.
   virtual const char* EndOfInputKeys() { return "Ctrl-D"; }
+  // The character set a terminal of the user's shows text in, by the name the system gives it
+  // ("UTF-8", "IBM437", "CP850"), or nullptr where it cannot say.
+  virtual const char* TerminalCodeset() { return nullptr; }
+  // The system's own console calls, or nullptr where a terminal is drawn on only through the
+  // bytes written to it.
+  virtual NativeConsole* SystemConsole() { return nullptr; }
   // The value of the environment variable `name`, or nullptr when it is not set.
   virtual const char* Variable(const char* name) = 0;
   [[noreturn]] virtual void Exit(int code) = 0;

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,6 @@
 #include "platform/env.h"
 #include "platform/error_number.h"
 #include "platform/fault_seam.h"
-#include "platform/same_file.h"
 
 namespace diz {
 namespace {
@@ -33,6 +34,14 @@ bool DirectoryMissing(const char* path) {
 
 // The system's code for the last failure, kept for its description.
 int last_error = 0;
+
+// The identity of a regular file, from what stat or fstat said of it.
+bool Identify(const struct stat& info, FileIdentity* identity) {
+  if (!S_ISREG(info.st_mode)) return false;
+  identity->volume = static_cast<std::uint64_t>(info.st_dev);
+  identity->index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
 
 int Translate(int code, FileOperation operation, const char* path = nullptr) {
   last_error = code;
@@ -316,14 +325,34 @@ class PosixEnv final : public Env {
   }
 
   bool IdentifyFile(Handle handle, FileIdentity* identity) override {
-    return IdentifySystemFile(handle, identity);
+    struct stat info;
+    return fstat(static_cast<int>(handle), &info) == 0 && Identify(info, identity);
   }
   bool IdentifyFile(const char* path, FileIdentity* identity) override {
-    return IdentifySystemFile(path, identity);
+    struct stat info;
+    return stat(path, &info) == 0 && Identify(info, identity);
   }
 
   bool CurrentDirectory(char* buffer, std::size_t size) override {
     return getcwd(buffer, size) != nullptr;
+  }
+
+  const char* TerminalCodeset() override {
+    // The program itself runs in the "C" locale; the user's is taken only long enough to ask,
+    // and its answer copied before the locale it points into goes away.
+    static char codeset[64];
+    char previous[256] = "C";
+    if (const char* current = std::setlocale(LC_CTYPE, nullptr)) {
+      const std::size_t length = std::strlen(current);
+      if (length < sizeof previous) std::memcpy(previous, current, length + 1);
+    }
+    if (std::setlocale(LC_CTYPE, "") == nullptr) return nullptr;
+    const char* name = nl_langinfo(CODESET);
+    const std::size_t length = name != nullptr ? std::strlen(name) : 0;
+    const bool fits = length < sizeof codeset;
+    if (fits) std::memcpy(codeset, name != nullptr ? name : "", length + 1);
+    (void)std::setlocale(LC_CTYPE, previous);  // back to the locale that was just in force
+    return fits ? codeset : nullptr;
   }
 
   const char* Variable(const char* name) override { return std::getenv(name); }

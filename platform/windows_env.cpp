@@ -1,10 +1,12 @@
 #include <windows.h>
 
+#include <charconv>
 #include <cstdlib>
 
+#include "platform/cp437.h"
 #include "platform/env.h"
 #include "platform/error_number.h"
-#include "platform/same_file.h"
+#include "platform/native_console.h"
 
 namespace diz {
 namespace {
@@ -48,12 +50,115 @@ int Fail(DWORD code, FileOperation operation) {
   return ErrorNumberFromWindowsError(code, operation);
 }
 
-// A pipe that someone set to PIPE_NOWAIT answers at once with nothing; waiting a moment and
-// asking again keeps it from looking like an end or a full disk.
 bool IsPipe(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_PIPE; }
 
 HANDLE AsNative(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle FromNative(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
+
+bool IdentifyHandle(HANDLE file, FileIdentity* identity) {
+  if (GetFileType(file) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file, &info) != 0) {
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+  }
+  // Wine answers the call above for no standard stream it was handed by the system it runs on;
+  // it does give the file's own number, without the volume's.
+  FILE_STANDARD_INFO standard;
+  FILE_ID_INFO id;
+  if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) == 0 ||
+      standard.Directory || GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id) == 0) {
+    return false;
+  }
+  std::uint64_t index = 0;
+  for (int k = 7; k >= 0; --k) index = (index << 8) | id.FileId.Identifier[k];
+  identity->volume = id.VolumeSerialNumber;
+  identity->index = index;
+  return true;
+}
+
+// The Windows console. Text reaches it through WriteConsole as code page 437 bytes, or as their
+// Unicode equivalents where the console shows another code page, so the glyphs come out right
+// either way. A console that does not read control sequences (before Windows 10) has its
+// cursor and colour set with its own calls instead.
+class WindowsConsole final : public NativeConsole {
+ public:
+  Taken Take(Handle handle) override {
+    *this = WindowsConsole();
+    DWORD mode = 0;
+    if (!GetConsoleMode(AsNative(handle), &mode)) return Taken::kNotAConsole;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(AsNative(handle), &info)) return Taken::kUnusable;
+    handle_ = AsNative(handle);
+#ifdef DIZ10OVA_CONSOLE_WITHOUT_SEQUENCES
+    // A test build, which draws as on a console from before Windows 10 whatever this one takes.
+    sequences_ = false;
+#else
+    // A Windows console reads control sequences only when asked to, and older ones refuse.
+    sequences_ = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+                 SetConsoleMode(handle_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#endif
+    cp437_ = GetConsoleOutputCP() == 437;
+    attributes_ = info.wAttributes;
+    return Taken::kYes;
+  }
+
+  bool ReadsSequences() override { return sequences_; }
+
+  bool Write(const char* bytes, std::size_t length) override {
+    wchar_t wide[512];
+    while (length > 0) {
+      const DWORD part = static_cast<DWORD>(length < 512 ? length : 512);
+      DWORD written = 0;
+      if (cp437_) {
+        if (!WriteConsoleA(handle_, bytes, part, &written, nullptr)) return false;
+      } else {
+        for (DWORD k = 0; k < part; ++k) {
+          const auto byte = static_cast<unsigned char>(bytes[k]);
+          wide[k] = static_cast<wchar_t>(byte < 0x80 ? byte : Cp437Glyph(byte));
+        }
+        if (!WriteConsoleW(handle_, wide, part, &written, nullptr)) return false;
+      }
+      if (written == 0 || written > part) return false;
+      bytes += written;
+      length -= written;
+    }
+    return true;
+  }
+
+  bool Clear() override {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(handle_, &info)) return false;
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    const COORD home = {0, 0};
+    DWORD done = 0;
+    return FillConsoleOutputCharacterA(handle_, ' ', cells, home, &done) &&
+           FillConsoleOutputAttribute(handle_, info.wAttributes, cells, home, &done) &&
+           SetConsoleCursorPosition(handle_, home);
+  }
+
+  bool MoveTo(int column, int row) override {
+    const COORD place = {static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)};
+    return SetConsoleCursorPosition(handle_, place) != 0;
+  }
+
+  // The PC colour numbers are the console's own attributes: the foreground in the low four
+  // bits, the background in the next four.
+  bool SetForeground(int colour) override {
+    const WORD background = attributes_ & 0xFFF0;
+    return SetConsoleTextAttribute(handle_, static_cast<WORD>(background | (colour & 0x0F))) != 0;
+  }
+
+  bool RestoreColours() override { return SetConsoleTextAttribute(handle_, attributes_) != 0; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool sequences_ = false;
+  bool cp437_ = false;
+  WORD attributes_ = 0;  // as the program found them: the background and the usual foreground
+};
 
 class WindowsEnv final : public Env {
  public:
@@ -133,6 +238,8 @@ class WindowsEnv final : public Env {
         *count = 0;
         return 0;
       }
+      // A pipe that someone set to PIPE_NOWAIT answers at once with nothing; waiting a moment
+      // and asking again keeps it from looking like an end.
       if (error == ERROR_NO_DATA && IsPipe(AsNative(handle))) {
         Sleep(1);
         continue;
@@ -150,6 +257,8 @@ class WindowsEnv final : public Env {
         return Translate(FileOperation::kWrite);
       }
       if (put == 0) {
+        // A full PIPE_NOWAIT pipe takes nothing at once: waited out as in Read, not taken for
+        // a full disk.
         if (IsPipe(AsNative(handle))) {
           Sleep(1);
           continue;
@@ -191,10 +300,16 @@ class WindowsEnv final : public Env {
   }
 
   bool IdentifyFile(Handle handle, FileIdentity* identity) override {
-    return IdentifySystemFile(handle, identity);
+    return IdentifyHandle(AsNative(handle), identity);
   }
   bool IdentifyFile(const char* path, FileIdentity* identity) override {
-    return IdentifySystemFile(path, identity);
+    // Opened for no access at all, only to be asked which file it is.
+    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool identified = IdentifyHandle(file, identity);
+    CloseHandle(file);
+    return identified;
   }
 
   bool CurrentDirectory(char* buffer, std::size_t size) override {
@@ -205,6 +320,17 @@ class WindowsEnv final : public Env {
 
   // The console ends typed input at a Ctrl-Z that starts a line, once Enter sends the line.
   const char* EndOfInputKeys() override { return "Ctrl-Z and Enter"; }
+
+  // The console's output code page, by the name a locale would give it.
+  const char* TerminalCodeset() override {
+    static char name[16] = "CP";
+    const UINT page = GetConsoleOutputCP();
+    if (page == CP_UTF8) return "UTF-8";
+    *std::to_chars(name + 2, name + sizeof name - 1, page).ptr = '\0';
+    return name;
+  }
+
+  NativeConsole* SystemConsole() override { return &console_; }
 
   const char* Variable(const char* name) override { return std::getenv(name); }
 
@@ -227,6 +353,9 @@ class WindowsEnv final : public Env {
   bool LastFailureWasClosedPipe() override {
     return last_error == ERROR_NO_DATA || last_error == ERROR_BROKEN_PIPE;
   }
+
+ private:
+  WindowsConsole console_;
 };
 
 }  // namespace

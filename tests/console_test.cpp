@@ -26,9 +26,9 @@ TEST(Console, SetsThePcColoursAsAnsiForegrounds) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   for (int colour = 0; colour < 16; ++colour) {
-    console.SetColour(colour);
+    console.SetForeground(colour);
     console.Flush();
     EXPECT_EQ(env.standardError, std::string("\x1b[") + expected[colour] + "m") << colour;
     env.standardError.clear();
@@ -39,13 +39,13 @@ TEST(Console, SendsAColourOnlyWhenItChanges) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
-  console.SetColour(1);
+  console.AttachToStandardError(env);
+  console.SetForeground(1);
   console.Write("a");
-  console.SetColour(1);
+  console.SetForeground(1);
   console.Write("b");
-  console.SetDefaultColour();
-  console.SetColour(1);
+  console.ResetForeground();
+  console.SetForeground(1);
   console.Flush();
   EXPECT_EQ(env.standardError, "\x1b[34mab\x1b[39m\x1b[34m");
 }
@@ -54,7 +54,7 @@ TEST(Console, MovesClearsAndBreaksLines) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   console.Clear();
   console.MoveTo(21, 2);
   console.Write("x");
@@ -67,18 +67,19 @@ TEST(Console, MovesClearsAndBreaksLines) {
 TEST(Console, WritesBoxGlyphsInTheTerminalsEncoding) {
   const std::string glyphs = "\xD6\xB7\xB3\xD3\xC4\xBD";
   struct Case {
-    GlyphEncoding encoding;
+    const char* codeset;
     std::string expected;
   };
   const Case cases[] = {
-      {GlyphEncoding::kCp437, "A " + glyphs},
-      {GlyphEncoding::kUtf8, "A \u2553\u2556\u2502\u2559\u2500\u255C"},
+      {"IBM437", "A " + glyphs},
+      {"UTF-8", "A \u2553\u2556\u2502\u2559\u2500\u255C"},
   };
   for (const Case& c : cases) {
     FakeEnv env;
     env.standardErrorIsTerminal = true;
+    env.terminalCodeset = c.codeset;
     Console console;
-    console.Attach(env, c.encoding);
+    console.AttachToStandardError(env);
     console.Write(("A " + glyphs).c_str());
     console.Flush();
     EXPECT_EQ(env.standardError, c.expected);
@@ -89,7 +90,7 @@ TEST(Console, TurnsCodePage437LettersIntoUnicode) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   console.Write("\x80\x9E\xE0\xFF");  // two bytes, three bytes, two bytes, no-break space
   console.Flush();
   EXPECT_EQ(env.standardError, "\u00C7\u20A7\u03B1\u00A0");
@@ -99,7 +100,7 @@ TEST(Console, HandsOverEverythingWrittenPastItsBuffer) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   console.WriteRepeated('\xC4', 1000);
   console.Flush();
   std::string expected;
@@ -124,19 +125,16 @@ TEST(Console, DrawsOnlyOnATerminalThatCanDraw) {
       {"terminal, TERM empty", true, "", true},
   };
   for (const Case& c : cases) {
-    for (const bool locale_encoding : {true, false}) {
+    for (const char* codeset : {"UTF-8", "IBM437"}) {
       CountingEnv env;
       env.standardErrorIsTerminal = c.terminal;
       if (c.term != nullptr) env.variables["TERM"] = c.term;
+      env.terminalCodeset = codeset;
       Console console;
-      if (locale_encoding) {
-        console.Attach(env);
-      } else {
-        console.Attach(env, GlyphEncoding::kUtf8);
-      }
+      console.AttachToStandardError(env);
       EXPECT_EQ(console.active(), c.draws) << c.name;
       console.Clear();
-      console.SetColour(4);
+      console.SetForeground(4);
       console.Write("\xD6 text");
       console.LineBreak();
       console.Flush();
@@ -152,17 +150,146 @@ TEST(Console, StopsForGoodWhenTheTerminalFails) {
   env.standardErrorIsTerminal = true;
   env.FailOn("write", "", 5, 1);
   Console console;
-  console.Attach(env, GlyphEncoding::kUtf8);
+  console.AttachToStandardError(env);
   console.Write("one");
   console.Flush();
   console.Write("two");
   console.Flush();
   EXPECT_FALSE(console.active());
   console.Write("three");
-  console.SetColour(3);
+  console.SetForeground(3);
   console.Flush();
   EXPECT_EQ(env.standardError, "one");
   EXPECT_EQ(env.errorWrites, 2);
+}
+
+TEST(Console, TakesTheTerminalsEncodingFromTheEnv) {
+  struct Case {
+    const char* codeset;  // "" where the Env cannot say
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"IBM437", "\xC4"},
+      {"UTF-8", "\u2500"},
+      {"CP850", "\u2500"},
+      {"", "\u2500"},
+  };
+  for (const Case& c : cases) {
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    env.terminalCodeset = c.codeset;
+    Console console;
+    console.AttachToStandardError(env);
+    console.Write("\xC4");
+    console.Flush();
+    EXPECT_EQ(env.standardError, c.expected) << c.codeset;
+  }
+}
+
+// A console that reads no control sequences is drawn with the system's calls, in order with
+// the text, and one that reads them gets the same sequences as any terminal, through the
+// system's console; the Env's own write is never used for either.
+TEST(Console, DrawsTheSystemsConsoleWithItsCallsOrItsSequences) {
+  struct Case {
+    bool readsSequences;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {false, "clear\nmove 21 2\nforeground 4\nwrite \xD6 x\r\n\nrestore\nwrite \xC4\n"},
+      {true, "write \x1b[2J\x1b[H\x1b[2;21H\x1b[31m\xD6 x\r\n\x1b[39m\xC4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.readsSequences ? "sequences" : "calls");
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    env.terminalCodeset = "UTF-8";
+    FakeNativeConsole native;
+    native.readsSequences = c.readsSequences;
+    env.systemConsole = &native;
+    Console console;
+    console.AttachToStandardError(env);
+    ASSERT_TRUE(console.active());
+    EXPECT_EQ(native.takenHandle, env.StandardStream(Stream::kError));
+    console.Clear();
+    console.MoveTo(21, 2);
+    console.SetForeground(4);
+    console.Write("\xD6 x");
+    console.LineBreak();
+    console.ResetForeground();
+    console.Write("\xC4");  // code page 437 bytes, whatever the locale: the console converts
+    console.Flush();
+    EXPECT_EQ(native.calls, c.calls);
+    EXPECT_EQ(env.standardError, "");
+    EXPECT_FALSE(console.failed());
+  }
+}
+
+TEST(Console, AFailedConsoleCallStopsItLikeAFailedWrite) {
+  for (const char* failing : {"clear", "move", "foreground", "restore", "write"}) {
+    SCOPED_TRACE(failing);
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    FakeNativeConsole native;
+    native.failing = failing;
+    env.systemConsole = &native;
+    Console console;
+    console.AttachToStandardError(env);
+    console.Write("a");
+    console.Clear();
+    console.MoveTo(1, 1);
+    console.SetForeground(2);
+    console.ResetForeground();
+    console.Flush();
+    EXPECT_FALSE(console.active());
+    EXPECT_TRUE(console.failed());
+    const std::string before = native.calls;
+    console.Write("b");
+    console.SetForeground(3);
+    console.MoveTo(2, 2);
+    console.Flush();
+    EXPECT_EQ(native.calls, before) << "nothing after the failure";
+  }
+}
+
+// Standard error is drawn on only when it is a console the system can say how it stands;
+// standard output that is no console at all gets the bytes of any terminal through the Env.
+TEST(Console, UsesTheSystemsConsoleOnlyWhereItTakesTheStream) {
+  using Taken = NativeConsole::Taken;
+  struct Case {
+    Taken taken;
+    bool output;
+    bool active;
+    const char* written;  // what reached the Env's standard output or error
+  };
+  const Case cases[] = {
+      {Taken::kYes, false, true, ""},
+      {Taken::kNotAConsole, false, false, ""},
+      {Taken::kUnusable, false, false, ""},
+      {Taken::kYes, true, true, ""},
+      {Taken::kNotAConsole, true, true, "\u2500"},
+      {Taken::kUnusable, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.output ? "output " : "error ") +
+                 std::to_string(static_cast<int>(c.taken)));
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    env.terminalCodeset = "UTF-8";
+    FakeNativeConsole native;
+    native.taken = c.taken;
+    env.systemConsole = &native;
+    Console console;
+    if (c.output) {
+      console.AttachToStandardOutput(env);
+    } else {
+      console.AttachToStandardError(env);
+    }
+    EXPECT_EQ(console.active(), c.active);
+    console.Write("\xC4");
+    console.Flush();
+    EXPECT_EQ(c.output ? env.standardOutput : env.standardError, c.written);
+    EXPECT_EQ(native.calls, c.active && c.taken == Taken::kYes ? "write \xC4\n" : "");
+  }
 }
 
 TEST(Console, ChoosesCodePage437OnlyForThatCharacterSet) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include "platform/error_number.h"
 
@@ -26,6 +27,29 @@ void CheckOperation(const std::string& operation) {
 }
 
 }  // namespace
+
+NativeConsole::Taken FakeNativeConsole::Take(Handle handle) {
+  takenHandle = handle;
+  return taken;
+}
+
+bool FakeNativeConsole::Write(const char* bytes, std::size_t length) {
+  return Note("write " + std::string(bytes, length));
+}
+
+bool FakeNativeConsole::MoveTo(int column, int row) {
+  return Note("move " + std::to_string(column) + " " + std::to_string(row));
+}
+
+bool FakeNativeConsole::SetForeground(int colour) {
+  return Note("foreground " + std::to_string(colour));
+}
+
+bool FakeNativeConsole::Note(const std::string& call) {
+  if (!failing.empty() && call.substr(0, call.find(' ')) == failing) return false;
+  calls += call + "\n";
+  return true;
+}
 
 void FakeEnv::FailOn(const std::string& operation, const std::string& path, int number, int after) {
   CheckOperation(operation);
@@ -159,7 +183,12 @@ bool FakeEnv::IsRegularFile(Handle handle, std::int64_t* offset) {
 
 bool FakeEnv::IsTerminal(Handle handle) {
   return (handle == kError && standardErrorIsTerminal) ||
-         (handle == kInput && standardInputIsTerminal);
+         (handle == kInput && standardInputIsTerminal) ||
+         (handle == kOutput && standardOutputIsTerminal);
+}
+
+const char* FakeEnv::TerminalCodeset() {
+  return terminalCodeset.empty() ? nullptr : terminalCodeset.c_str();
 }
 
 bool FakeEnv::IdentifyFile(Handle handle, FileIdentity* identity) {

@@ -9,12 +9,37 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/native_console.h"
 
 namespace diz {
 
 // Thrown by FakeEnv::Exit in place of ending the process.
 struct ExitCalled {
   int code;
+};
+
+// A system console that notes each call in `calls` ("clear", "move 21 2", "foreground 4",
+// "restore", "write " and the bytes), one per line, and can fail any one kind of call.
+class FakeNativeConsole : public NativeConsole {
+ public:
+  // What Take answers, for any handle.
+  Taken taken = Taken::kYes;
+  bool readsSequences = false;
+  // The call that fails, by the first word of its note ("write", "move", ...); empty for none.
+  std::string failing;
+  std::string calls;
+  Handle takenHandle = -1;
+
+  Taken Take(Handle handle) override;
+  bool ReadsSequences() override { return readsSequences; }
+  bool Write(const char* bytes, std::size_t length) override;
+  bool Clear() override { return Note("clear"); }
+  bool MoveTo(int column, int row) override;
+  bool SetForeground(int colour) override;
+  bool RestoreColours() override { return Note("restore"); }
+
+ private:
+  bool Note(const std::string& call);
 };
 
 class FakeEnv : public Env {
@@ -27,6 +52,11 @@ class FakeEnv : public Env {
   std::string standardError;
   bool standardErrorIsTerminal = false;
   bool standardInputIsTerminal = false;
+  bool standardOutputIsTerminal = false;
+  // The terminal's character set, as TerminalCodeset answers it; empty where it cannot say.
+  std::string terminalCodeset;
+  // What SystemConsole hands out: none, as on systems whose terminals read control sequences.
+  NativeConsole* systemConsole = nullptr;
   // The file of `files` that standard input or output is, for its identity only: the bytes
   // still come from standardInput and go to standardOutput. Empty for no file.
   std::string standardInputIs;
@@ -73,6 +103,8 @@ class FakeEnv : public Env {
   bool IdentifyFile(Handle handle, FileIdentity* identity) override;
   bool IdentifyFile(const char* path, FileIdentity* identity) override;
   bool CurrentDirectory(char* buffer, std::size_t size) override;
+  const char* TerminalCodeset() override;
+  NativeConsole* SystemConsole() override { return systemConsole; }
   const char* Variable(const char* name) override;
   [[noreturn]] void Exit(int code) override;
 

@@ -9,6 +9,7 @@
 #include "fake_env.h"
 #include "fake_run.h"
 #include "output/percentage.h"
+#include "platform/failure.h"
 #include "platform/program_exit.h"
 
 namespace diz {
@@ -34,19 +35,19 @@ std::string ExpectedBox(const std::string& top_left, const std::string& top_righ
 
 TEST(ProgressScreen, DrawsTheBoxInEitherEncoding) {
   struct Case {
-    GlyphEncoding encoding;
+    const char* codeset;
     std::string expected;
   };
   const Case cases[] = {
-      {GlyphEncoding::kCp437, ExpectedBox("\xD6", "\xB7", "\xB3", "\xD3", "\xC4", "\xBD")},
-      {GlyphEncoding::kUtf8,
-       ExpectedBox("\u2553", "\u2556", "\u2502", "\u2559", "\u2500", "\u255C")},
+      {"IBM437", ExpectedBox("\xD6", "\xB7", "\xB3", "\xD3", "\xC4", "\xBD")},
+      {"UTF-8", ExpectedBox("\u2553", "\u2556", "\u2502", "\u2559", "\u2500", "\u255C")},
   };
   for (const Case& c : cases) {
     FakeEnv env;
     env.standardErrorIsTerminal = true;
+    env.terminalCodeset = c.codeset;
     ProgressScreen screen;
-    screen.DrawBox(env, c.encoding);
+    screen.DrawBox(env);
     EXPECT_EQ(env.standardError, c.expected);
     EXPECT_EQ(env.standardOutput, "");
   }
@@ -56,7 +57,7 @@ TEST(ProgressScreen, WritesEachPercentageInCyanAfterTheLabel) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   ProgressScreen screen;
-  screen.DrawBox(env, GlyphEncoding::kUtf8);
+  screen.DrawBox(env);
   env.standardError.clear();
   for (std::int64_t i = 1; i <= 3; ++i) screen.ShowProgress(i, 3);
   EXPECT_EQ(env.standardError,
@@ -71,7 +72,7 @@ void ExpectUpdatesOnlyOnChange(std::int64_t n) {
   FakeEnv env;
   env.standardErrorIsTerminal = true;
   ProgressScreen screen;
-  screen.DrawBox(env, GlyphEncoding::kUtf8);
+  screen.DrawBox(env);
   int updates = 0;
   int previous = -1;
   for (std::int64_t i = 1; i <= n; ++i) {
@@ -115,7 +116,7 @@ TEST(ProgressScreen, LeavesDefaultColourAndCursorBelowTheBoxAtTheEnd) {
     FakeEnv env;
     env.standardErrorIsTerminal = true;
     ProgressScreen screen;
-    screen.DrawBox(env, GlyphEncoding::kUtf8);
+    screen.DrawBox(env);
     screen.ShowProgress(1, 2);
     env.standardError.clear();
     try {
@@ -129,7 +130,7 @@ TEST(ProgressScreen, LeavesDefaultColourAndCursorBelowTheBoxAtTheEnd) {
     FakeEnv env;
     env.standardErrorIsTerminal = true;
     ProgressScreen screen;
-    screen.DrawBox(env, GlyphEncoding::kUtf8);
+    screen.DrawBox(env);
     env.standardError.clear();
     try {
       RuntimeError(env, 3, "create", FileLabel::Path("NO/TOP.BBS"));
@@ -145,7 +146,7 @@ TEST(ProgressScreen, LeavesDefaultColourAndCursorBelowTheBoxAtTheEnd) {
     env.standardErrorIsTerminal = true;
     {
       ProgressScreen screen;
-      screen.DrawBox(env, GlyphEncoding::kUtf8);
+      screen.DrawBox(env);
     }
     env.standardError.clear();
     EXPECT_THROW(ExitProgram(env, 0), ExitCalled);

@@ -1,6 +1,6 @@
 // The viewer run in this process over a FakeEnv, and its renderers on their own: the failure
-// messages carry the error number of the call that failed (the fake has no words for it), and each output writes the glyphs
-// a terminal of its kind can take.
+// messages carry the error number of the call that failed (the fake has no words for it), and each
+// output writes the glyphs a terminal of its kind can take.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +60,78 @@ TEST(ViewerRun, APictureFileHoldsTheWholePngOrNothing) {
   failed.FailOn("read", "SHOW.BBS", 5);
   EXPECT_EQ(ViewInMemory(failed, {"--png", "p.png", "SHOW.BBS"}), 1);
   EXPECT_EQ(failed.files.count("p.png"), 0u) << "no picture file after a failed read";
+}
+
+// A file shown on the terminal, all in memory: its glyphs in the terminal's character set, or,
+// on the system's own console, in code page 437 through the console's calls and none through
+// the Env's write.
+TEST(ViewerRun, ShowsAFileOnTheTerminalInItsCharacterSet) {
+  struct Case {
+    const char* name;
+    const char* codeset;
+    bool systemConsole;
+    std::string glyph;  // how the row's box line comes out
+  };
+  const Case cases[] = {
+      {"UTF-8 terminal", "UTF-8", false, "\xe2\x94\x80"},
+      {"code page 437 terminal", "IBM437", false, "\xc4"},
+      {"system console, code page 850", "CP850", true, "\xc4"},
+      {"system console, UTF-8", "UTF-8", true, "\xc4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnv env;
+    env.files["SHOW.BBS"] = "@X1Fhi\xc4";
+    env.standardOutputIsTerminal = true;
+    env.terminalCodeset = c.codeset;
+    FakeNativeConsole native;
+    native.readsSequences = true;
+    if (c.systemConsole) env.systemConsole = &native;
+    ASSERT_EQ(ViewInMemory(env, {"SHOW.BBS"}), 0) << env.standardError;
+    const std::string shown =
+        "\x1b[97;44mhi" + c.glyph + "\x1b[37;40m" + std::string(77, ' ') + "\x1b[0m\n\x1b[0m";
+    EXPECT_EQ(env.standardOutput, c.systemConsole ? "" : shown);
+    EXPECT_EQ(native.calls, c.systemConsole ? "write " + shown + "\n" : "");
+    EXPECT_EQ(env.standardError, "");
+  }
+}
+
+TEST(ViewerRun, AFailedConsoleWriteIsAWriteFault) {
+  FakeEnv env;
+  env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+  env.standardOutputIsTerminal = true;
+  FakeNativeConsole native;
+  native.readsSequences = true;
+  native.failing = "write";
+  env.systemConsole = &native;
+  EXPECT_EQ(ViewInMemory(env, {"SHOW.BBS"}), 1);
+  EXPECT_EQ(env.standardError, "diz10ova-view: standard output: error 101\n");
+}
+
+// The viewer asks the Env which file its input and output are, so a file that is also the
+// output is refused before a byte is written.
+TEST(ViewerRun, NeverWritesIntoTheFileItShows) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"SHOW.BBS"},
+       "diz10ova-view: SHOW.BBS: is also standard output; it is never written into\n"},
+      {{"--png", "SHOW.BBS", "SHOW.BBS"},
+       "diz10ova-view: SHOW.BBS: is the file being shown; it is never written into\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    if (std::string(c.arguments[0]) == "--png" && !PngRenderer::Available()) continue;
+    FakeEnv env;
+    env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+    env.standardOutputIs = "SHOW.BBS";
+    EXPECT_EQ(ViewInMemory(env, c.arguments), 1);
+    EXPECT_EQ(env.standardError, c.message);
+    EXPECT_EQ(env.files["SHOW.BBS"], "@X1Fhello\r\n");
+    EXPECT_EQ(env.standardOutput, "");
+  }
 }
 
 // What each output writes for a few telling glyphs: a control byte, NUL, 0x9B (a one-byte

@@ -10,7 +10,8 @@
 #      box through its temporary file in the folder TMP names, failing with 3 and that folder
 #      where it cannot be made;
 #   5. runs diz10ova-view.exe: its outputs are the native viewer's golden files, it fails on a
-#      missing file with exit 1, and it shows the bulletin on a Wine console.
+#      missing file with exit 1, and it shows the bulletin on a Wine console, and box glyphs as
+#      themselves there in code page 437 and in code page 850.
 # Exits 77 (skipped) when MinGW-w64 or Wine is not installed.
 # Usage: windows_check.sh SOURCE_DIR NATIVE_TOOL NATIVE_TESTS WINDOWS_BUILD_DIR
 set -euo pipefail
@@ -235,5 +236,22 @@ else
   head -c 2000 <<<"$screen" | cat -v && echo
   failures=$((failures + 1))
 fi
+
+# Its glyphs come out as themselves whatever the console's code page: 437, or 850, where the
+# console would show the bytes of another page as other letters.
+printf '@X1F\xc4\xb3\xdb\xb1 box\r\n' >"$work/GLYPHS.BBS"
+glyphs_windows=$("$wine" winepath -w "$work/GLYPHS.BBS" 2>/dev/null | tr -d '\r')
+for page in 437 850; do
+  screen=$(LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec \
+    "'$wine' cmd /c 'chcp $page >NUL & $view_windows $glyphs_windows'" /dev/null </dev/null || true)
+  text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' <<<"$screen")
+  if grep -qF "─│█▒ box" <<<"$text"; then
+    echo "viewer glyphs on a Wine console: code page $page"
+  else
+    echo "VIEWER GLYPHS WRONG on a Wine console in code page $page:"
+    head -c 2000 <<<"$screen" | cat -v && echo
+    failures=$((failures + 1))
+  fi
+done
 
 [ "$failures" -eq 0 ]

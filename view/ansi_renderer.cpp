@@ -27,10 +27,10 @@ void AnsiRenderer::Row(const ScreenRow& row) {
       if (cell.background >= 8) end = Put(end, ";5");
       *end++ = ';';
       *end++ = '3';
-      *end++ = kAnsiOfPc[cell.foreground & 7];
+      *end++ = static_cast<char>('0' + kAnsiOfPc[cell.foreground & 7]);
       *end++ = ';';
       *end++ = '4';
-      *end++ = kAnsiOfPc[cell.background & 7];
+      *end++ = static_cast<char>('0' + kAnsiOfPc[cell.background & 7]);
       *end++ = 'm';
     }
     const unsigned char glyph = cell.glyph;

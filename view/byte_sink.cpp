@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/error_number.h"
+
 namespace diz {
 
 void HandleSink::Write(std::string_view bytes) {
@@ -40,5 +42,7 @@ int HandleSink::Close() {
   if (error_ == 0) error_ = closed;
   return error_;
 }
+
+int ConsoleSink::error() const { return console_.failed() ? kDiskWriteError : 0; }
 
 }  // namespace diz

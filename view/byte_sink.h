@@ -1,6 +1,7 @@
 // Where a renderer sends the bytes of its output: standard output or a file through a buffer
-// of fixed size, or memory (for tests). A file is created only when its first bytes are
-// flushed, so an output that fails before it has anything to write leaves no file behind.
+// of fixed size, the system's own console, or memory (for tests). A file is created only when its
+// first bytes are flushed, so an output that fails before it has anything to write leaves no file
+// behind.
 #ifndef DIZ10OVA_VIEW_BYTE_SINK_H_
 #define DIZ10OVA_VIEW_BYTE_SINK_H_
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/env.h"
 
 namespace diz {
@@ -21,6 +23,11 @@ class ByteSink {
   // 0, or the error number of the first write that failed, after which nothing more is
   // written; the Env holds the system's words for it.
   virtual int error() const { return 0; }
+  // Hands on everything and lets go of the output; returns 0 or the error number.
+  virtual int Close() {
+    Flush();
+    return error();
+  }
 };
 
 class MemorySink final : public ByteSink {
@@ -44,7 +51,7 @@ class HandleSink final : public ByteSink {
   void Write(std::string_view bytes) override;
   void Flush() override;
   // Flushes and closes a file this sink created; returns 0 or the error number.
-  int Close();
+  int Close() override;
   int error() const override { return error_; }
 
  private:
@@ -60,6 +67,22 @@ class HandleSink final : public ByteSink {
   char buffer_[kCapacity] = {};
   std::size_t used_ = 0;
   int error_ = 0;
+};
+
+// Standard output where it is the system's own console (Windows), taken by `console`: the
+// bytes, code page 437 glyphs and control sequences, reach it through the console's calls,
+// which show the glyphs in whatever code page the console has. A failed call has no error
+// number of the system's; it counts as a write that stored too little.
+class ConsoleSink final : public ByteSink {
+ public:
+  explicit ConsoleSink(Console& console) : console_(console) {}
+
+  void Write(std::string_view bytes) override { console_.Write(bytes.data(), bytes.size()); }
+  void Flush() override { console_.Flush(); }
+  int error() const override;
+
+ private:
+  Console& console_;
 };
 
 }  // namespace diz

@@ -5,15 +5,10 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/pc_text.h"
 
 namespace diz {
 namespace {
-
-// The PC's 16 text colours as a VGA shows them.
-constexpr const char* kPalette[16] = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
-};
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -66,11 +61,11 @@ void HtmlRenderer::Start() {
     head += ".f";
     head += kHex[k];
     head += " { color: ";
-    head += kPalette[k];
+    head += kVgaPalette[k];
     head += "; }\n.b";
     head += kHex[k];
     head += " { background: ";
-    head += kPalette[k];
+    head += kVgaPalette[k];
     head += "; }\n";
   }
   head +=

@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "platform/pc_text.h"
+
 namespace diz {
 namespace {
-
-constexpr unsigned char kEndOfFile = 0x1A;
 
 // What a byte is to the screen when no code is being read.
 enum ByteClass : unsigned char { kGlyphByte, kAtByte, kCarriageReturn, kLineFeed, kEndByte };
@@ -15,7 +15,7 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
   classes['@'] = kAtByte;
   classes['\r'] = kCarriageReturn;
   classes['\n'] = kLineFeed;
-  classes[kEndOfFile] = kEndByte;
+  classes[kEndOfText] = kEndByte;
   return classes;
 }
 

@@ -5,19 +5,14 @@
 
 #include <array>
 
+#include "platform/pc_text.h"
+
 namespace diz {
 
 constexpr int kScreenColumns = 80;
-constexpr unsigned char kLightGrey = 7;
-constexpr unsigned char kBlack = 0;
-constexpr unsigned char kDarkGrey = 8;
 // Code page 437's single horizontal line, of which the text outputs draw the rule between
 // screens.
 constexpr unsigned char kRuleGlyph = 0xC4;
-
-// ANSI colour numbers of the PC colours 0 to 7: the PC counts blue, green, red, the ANSI order
-// red, green, blue.
-constexpr char kAnsiOfPc[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 struct Cell {
   unsigned char glyph = ' ';

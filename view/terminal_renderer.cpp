@@ -1,20 +1,14 @@
 #include "view/terminal_renderer.h"
 
 #include <cstring>
+#include <string>
+
+#include "platform/pc_text.h"
 
 namespace diz {
 namespace {
 
 constexpr char kReset[] = "\x1b[0m";
-
-// SGR for a PC colour: 30 to 37 or 40 to 47, the bright ones 90 to 97 or 100 to 107.
-void AppendSgrColour(std::string& out, int colour, bool background) {
-  const bool bright = colour >= 8;
-  if (background && bright) out += "10";
-  if (background && !bright) out += '4';
-  if (!background) out += bright ? '9' : '3';
-  out += kAnsiOfPc[colour & 7];
-}
 
 char* PutText(char* out, const char* text, std::size_t length) {
   std::memcpy(out, text, length);
@@ -27,11 +21,8 @@ TerminalRenderer::TerminalRenderer(ByteSink& out, GlyphEncoding encoding)
     : out_(out), glyphs_(encoding) {
   for (int background = 0; background < 16; ++background) {
     for (int foreground = 0; foreground < 16; ++foreground) {
-      std::string sequence = "\x1b[";
-      AppendSgrColour(sequence, foreground, false);
-      sequence += ';';
-      AppendSgrColour(sequence, background, true);
-      sequence += 'm';
+      const std::string sequence = "\x1b[" + std::to_string(AnsiForeground(foreground)) + ";" +
+                                   std::to_string(AnsiBackground(background)) + "m";
       Colours& colours = colours_[16 * background + foreground];
       colours.length = static_cast<unsigned char>(sequence.size());
       sequence.copy(colours.bytes, sizeof colours.bytes);

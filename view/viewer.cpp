@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/same_file.h"
 #include "view/ansi_renderer.h"
 #include "view/byte_sink.h"
 #include "view/html_renderer.h"
@@ -68,7 +67,7 @@ const char* BaseName(const char* path) {
 // Draws everything read from `input` (named `name`) through `renderer` into `out`, whose
 // output `output_name` names; returns the exit code.
 int Show(Env& env, Handle input, const char* name, const char* output_name, Renderer& renderer,
-         HandleSink& out) {
+         ByteSink& out) {
   Interpreter interpreter(renderer);
   static unsigned char buffer[131072];
   while (!interpreter.ended()) {
@@ -86,13 +85,27 @@ int Show(Env& env, Handle input, const char* name, const char* output_name, Rend
   return kExitSuccess;
 }
 
-std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, const char* title,
-                                       ByteSink& out) {
+// Whether the open file `input` is also `other` or the file at `path`, which need not exist;
+// false when either is no regular file or cannot be asked.
+bool IsSameFile(Env& env, Handle input, Handle other) {
+  FileIdentity a;
+  FileIdentity b;
+  return env.IdentifyFile(input, &a) && env.IdentifyFile(other, &b) && IsSameIdentity(a, b);
+}
+bool IsSameFile(Env& env, Handle input, const char* path) {
+  FileIdentity a;
+  FileIdentity b;
+  return env.IdentifyFile(input, &a) && env.IdentifyFile(path, &b) && IsSameIdentity(a, b);
+}
+
+// `encoding` is that of the terminal the text outputs write for.
+std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding encoding,
+                                       const char* title, ByteSink& out) {
   switch (options.output) {
     case ViewOutput::kTerminal:
-      return std::make_unique<TerminalRenderer>(out, LocaleGlyphEncoding());
+      return std::make_unique<TerminalRenderer>(out, encoding);
     case ViewOutput::kPlain:
-      return std::make_unique<PlainRenderer>(out, LocaleGlyphEncoding());
+      return std::make_unique<PlainRenderer>(out, encoding);
     case ViewOutput::kAnsi:
       return std::make_unique<AnsiRenderer>(out);
     case ViewOutput::kHtml:
@@ -104,6 +117,39 @@ std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, const char* t
       break;
   }
   return nullptr;
+}
+
+// Shows `input` in the picture file that --png names.
+int ShowInFile(Env& env, const ViewOptions& options, Handle input, const char* name,
+               const char* title) {
+  HandleSink out(env, options.png);
+  const std::unique_ptr<Renderer> renderer =
+      MakeRenderer(options, LocaleGlyphEncoding(env), title, out);
+  return Show(env, input, name, options.png, *renderer, out);
+}
+
+// Shows `input` on standard output. Taking the console lets the system make it ready for
+// colour sequences (a Windows console turns on their processing). The system's own console is
+// written through its calls, in code page 437 glyphs that it shows in its own code page; any
+// other terminal gets the bytes of its locale.
+int ShowOnStandardOutput(Env& env, const ViewOptions& options, Handle input, const char* name,
+                         const char* title) {
+  const Handle standard_output = env.StandardStream(Stream::kOutput);
+  Console console;
+  if ((options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) &&
+      env.IsTerminal(standard_output)) {
+    console.AttachToStandardOutput(env);
+  }
+  if (console.active() && console.native()) {
+    ConsoleSink out(console);
+    const std::unique_ptr<Renderer> renderer =
+        MakeRenderer(options, GlyphEncoding::kCp437, title, out);
+    return Show(env, input, name, "standard output", *renderer, out);
+  }
+  HandleSink out(env, standard_output);
+  const std::unique_ptr<Renderer> renderer =
+      MakeRenderer(options, LocaleGlyphEncoding(env), title, out);
+  return Show(env, input, name, "standard output", *renderer, out);
 }
 
 int Usage(Env& env, const char* problem, const ViewOptions& options) {
@@ -160,25 +206,16 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
     }
   }
   // Output appended to the very file being read would be read again, without end.
-  if (!picture_file && IsSameFile(input, standard_output)) {
+  if (!picture_file && IsSameFile(env, input, standard_output)) {
     return FailWith(env, name, "is also standard output; it is never written into");
   }
-  if (picture_file && IsSameFile(input, options.png)) {
+  if (picture_file && IsSameFile(env, input, options.png)) {
     return FailWith(env, options.png, "is the file being shown; it is never written into");
   }
 
-  if ((options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) &&
-      env.IsTerminal(standard_output)) {
-    // Nothing is written through it: taking the console lets the system make it ready for
-    // colour sequences (a Windows console turns on their processing).
-    Console console;
-    console.AttachOutput(env);
-  }
-  HandleSink out = picture_file ? HandleSink(env, options.png) : HandleSink(env, standard_output);
-  const std::unique_ptr<Renderer> renderer =
-      MakeRenderer(options, from_input ? name : BaseName(name), out);
-  const int code =
-      Show(env, input, name, picture_file ? options.png : "standard output", *renderer, out);
+  const char* title = from_input ? name : BaseName(name);
+  const int code = picture_file ? ShowInFile(env, options, input, name, title)
+                                : ShowOnStandardOutput(env, options, input, name, title);
   if (!from_input) (void)env.Close(input);
   return code;
 }
