@@ -34,11 +34,12 @@ void BeforeReading(Env& env, const Config& config, Handle log) {
 }
 
 // At the bulletin point, before the file is created. Notices go below the progress box, which
-// is put away first.
-void BeforeBulletin(Env& env, const RunState& state, std::int64_t records_read) {
-  const bool cut = state.config.bulletinPathCut;
+// is put away first; the box's clear screen wiped out line 1's warning, so it is said again.
+void BeforeBulletin(Env& env, const RunState& state, bool box_drawn, std::int64_t records_read) {
+  const bool log_path_cut_wiped = box_drawn && state.config.logPathCut;
   const bool no_speed = records_read > 0 && state.table.rank(1).cps == 0;
-  if (cut || no_speed) RunExitHook();
+  if (log_path_cut_wiped || state.config.bulletinPathCut || no_speed) RunExitHook();
+  if (log_path_cut_wiped) WarnIfPathCut(env, state.config, 1);
   WarnIfPathCut(env, state.config, 2);
   CheckBulletinMayBeReplaced(env, state.config.bulletinPath);
   if (no_speed) {
@@ -106,10 +107,11 @@ void Run(Env& env, RunState& state) {
   // Said before the log is opened: a cut path most often names no file, and the message of
   // that failure then follows the warning.
   WarnIfPathCut(env, state.config, 1);
+  const bool box_drawn = ProgressBoxCanShow(env);
   const std::int64_t records_read =
-      ProgressBoxCanShow(env) ? ReadTwice(env, state, log) : ReadOnce(env, state, log);
+      box_drawn ? ReadTwice(env, state, log) : ReadOnce(env, state, log);
 
-  BeforeBulletin(env, state, records_read);
+  BeforeBulletin(env, state, box_drawn, records_read);
   OutputFile bulletin(env, state.bulletinBuffer, sizeof state.bulletinBuffer);
   bulletin.Create(state.config.bulletinPath);
   WriteBulletin(bulletin, state.table);

@@ -406,6 +406,24 @@ TEST(ProgressOnTerminal, PutsAWarningBelowTheBox) {
   EXPECT_EQ(screen.cursorRow, 6);
 }
 
+TEST(ProgressOnTerminal, SaysLineOnesCutAgainBelowTheBoxThatClearedIt) {
+  const std::string kept(79, 'L');
+  ToolSandbox box;
+  box.WriteConfig(kept + "-cut-off", "TOP.BBS");
+  box.WriteFile(kept, Log(8));
+  const TerminalRun run = RunOnTerminal(box, false);
+  EXPECT_EQ(run.exitCode, 0);
+  const TerminalModel screen(run.terminal);
+  EXPECT_EQ(screen.faults, std::vector<std::string>());
+  EXPECT_EQ(screen.Row(1), kTopLine);
+  EXPECT_EQ(screen.Row(2), MiddleLine("100"));
+  std::string below;
+  for (int row = 4; row <= 8; ++row) below += screen.Row(row);
+  EXPECT_NE(below.find("warning: line 1 of diz10ova.CNF is longer than 79 bytes"),
+            std::string::npos)
+      << below;
+}
+
 TEST(ProgressOnTerminal, WritesNothingToStandardErrorWithoutATerminal) {
   struct Case {
     std::string bulletinPath;
