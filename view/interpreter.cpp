@@ -76,22 +76,29 @@ void Interpreter::Feed(const unsigned char* bytes, std::size_t size) {
     }
     // A run of glyphs, the bulk of any file, with the cursor and colours kept in locals (the
     // cells are bytes, which the compiler must otherwise assume may overwrite them).
+    // The column is checked once for each stretch that fits the row, not for every glyph.
     int column = column_;
     const unsigned char foreground = foreground_;
     const unsigned char background = background_;
-    bool written = false;
-    for (; k < size && kClasses[bytes[k]] == kGlyphByte; ++k) {
+    const std::size_t first = k;
+    while (k < size && kClasses[bytes[k]] == kGlyphByte) {
       if (column > kScreenColumns) {
         row_written_ = true;
         NextRow();
         column = 1;
       }
-      row_[column - 1] = Cell{bytes[k], foreground, background};
-      written = true;
-      ++column;
+      const std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - column);
+      const std::size_t stop = size - k < room ? size : k + room;
+      Cell* cell = &row_[static_cast<std::size_t>(column - 1)];
+      std::size_t j = k;
+      for (; j < stop && kClasses[bytes[j]] == kGlyphByte; ++j) {
+        *cell++ = Cell{bytes[j], foreground, background};
+      }
+      column += static_cast<int>(j - k);
+      k = j;
     }
     column_ = column;
-    if (written) row_written_ = true;
+    if (k != first) row_written_ = true;
     if (k == size) break;
     // An @X code whole in this chunk is taken in one step, as the recogniser would take it.
     if (bytes[k] == '@' && size - k >= 4 && bytes[k + 1] == 'X' &&
