@@ -73,10 +73,6 @@ void WriteBulletin(OutputFile& out, const TopTable& table) {
   WriteLine(out, kBottom);
 }
 
-}  // namespace diz
-
-namespace diz {
-
 bool LooksLikeBulletin(const unsigned char* bytes, std::size_t count) {
   char start[kBulletinStartSize];
   std::memcpy(start, kTop.data(), kTop.size());
