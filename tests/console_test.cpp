@@ -64,6 +64,18 @@ TEST(Console, MovesClearsAndBreaksLines) {
   EXPECT_EQ(env.standardError, "\x1b[2J\x1b[H\x1b[2;21Hx\r\n\x1b[4;1H");
 }
 
+// What a terminal whose locale has `codeset` receives for code page 437 `text`.
+std::string TerminalGets(const char* codeset, const std::string& text) {
+  FakeEnv env;
+  env.standardErrorIsTerminal = true;
+  env.terminalCodeset = codeset;
+  Console console;
+  console.AttachToStandardError(env);
+  console.Write(text.c_str());
+  console.Flush();
+  return env.standardError;
+}
+
 TEST(Console, WritesBoxGlyphsInTheTerminalsEncoding) {
   const std::string glyphs = "\xD6\xB7\xB3\xD3\xC4\xBD";
   struct Case {
@@ -74,26 +86,12 @@ TEST(Console, WritesBoxGlyphsInTheTerminalsEncoding) {
       {"IBM437", "A " + glyphs},
       {"UTF-8", "A \u2553\u2556\u2502\u2559\u2500\u255C"},
   };
-  for (const Case& c : cases) {
-    FakeEnv env;
-    env.standardErrorIsTerminal = true;
-    env.terminalCodeset = c.codeset;
-    Console console;
-    console.AttachToStandardError(env);
-    console.Write(("A " + glyphs).c_str());
-    console.Flush();
-    EXPECT_EQ(env.standardError, c.expected);
-  }
+  for (const Case& c : cases) EXPECT_EQ(TerminalGets(c.codeset, "A " + glyphs), c.expected);
 }
 
 TEST(Console, TurnsCodePage437LettersIntoUnicode) {
-  FakeEnv env;
-  env.standardErrorIsTerminal = true;
-  Console console;
-  console.AttachToStandardError(env);
-  console.Write("\x80\x9E\xE0\xFF");  // two bytes, three bytes, two bytes, no-break space
-  console.Flush();
-  EXPECT_EQ(env.standardError, "\u00C7\u20A7\u03B1\u00A0");
+  // Two bytes, three bytes, two bytes, no-break space.
+  EXPECT_EQ(TerminalGets("UTF-8", "\x80\x9E\xE0\xFF"), "\u00C7\u20A7\u03B1\u00A0");
 }
 
 TEST(Console, HandsOverEverythingWrittenPastItsBuffer) {
@@ -174,16 +172,7 @@ TEST(Console, TakesTheTerminalsEncodingFromTheEnv) {
       {"CP850", "\u2500"},
       {"", "\u2500"},
   };
-  for (const Case& c : cases) {
-    FakeEnv env;
-    env.standardErrorIsTerminal = true;
-    env.terminalCodeset = c.codeset;
-    Console console;
-    console.AttachToStandardError(env);
-    console.Write("\xC4");
-    console.Flush();
-    EXPECT_EQ(env.standardError, c.expected) << c.codeset;
-  }
+  for (const Case& c : cases) EXPECT_EQ(TerminalGets(c.codeset, "\xC4"), c.expected) << c.codeset;
 }
 
 // A console that reads no control sequences is drawn with the system's calls, in order with
