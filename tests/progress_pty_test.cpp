@@ -351,6 +351,14 @@ TEST(ProgressOnTerminal, LeavesTheBulletinOnStandardOutputUntouched) {
   EXPECT_EQ(TerminalModel(run.terminal).Row(1), kTopLine);
 }
 
+// The box as a finished run leaves it, drawn without a fault, at 100.
+void ExpectBoxAt100(const TerminalModel& screen) {
+  EXPECT_EQ(screen.faults, std::vector<std::string>());
+  EXPECT_EQ(screen.Row(1), kTopLine);
+  EXPECT_EQ(screen.Row(2), MiddleLine("100"));
+  EXPECT_EQ(screen.Row(3), kBottomLine);
+}
+
 TEST(ProgressOnTerminal, PrintsARuntimeErrorBelowTheBox) {
   ToolSandbox box;
   box.WriteConfig("XFER.LOG", "NO/TOP.BBS");
@@ -358,10 +366,7 @@ TEST(ProgressOnTerminal, PrintsARuntimeErrorBelowTheBox) {
   const TerminalRun run = RunOnTerminal(box, false);
   EXPECT_EQ(run.exitCode, 3);
   const TerminalModel screen(run.terminal);
-  EXPECT_EQ(screen.faults, std::vector<std::string>());
-  EXPECT_EQ(screen.Row(1), kTopLine);
-  EXPECT_EQ(screen.Row(2), MiddleLine("100"));
-  EXPECT_EQ(screen.Row(3), kBottomLine);
+  ExpectBoxAt100(screen);
   EXPECT_EQ(screen.Row(4).rfind("Runtime error 003 at ", 0), 0u) << screen.Row(4);
   EXPECT_EQ(screen.ColourAt(1, 4), TerminalModel::kDefault);
   EXPECT_EQ(screen.cursorRow, 5);
@@ -390,10 +395,7 @@ TEST(ProgressOnTerminal, PutsAWarningBelowTheBox) {
   const TerminalRun run = RunOnTerminal(box, false);
   EXPECT_EQ(run.exitCode, 0);
   const TerminalModel screen(run.terminal);
-  EXPECT_EQ(screen.faults, std::vector<std::string>());
-  EXPECT_EQ(screen.Row(1), kTopLine);
-  EXPECT_EQ(screen.Row(2), MiddleLine("100"));
-  EXPECT_EQ(screen.Row(3), kBottomLine);
+  ExpectBoxAt100(screen);
   // One line, wrapped by the terminal at column 80, with the cursor below it.
   const std::string warning =
       "diz10ova: warning: the transfer log \"XFER.LOG\" has lines but no transfer with a speed; "
@@ -414,9 +416,7 @@ TEST(ProgressOnTerminal, SaysLineOnesCutAgainBelowTheBoxThatClearedIt) {
   const TerminalRun run = RunOnTerminal(box, false);
   EXPECT_EQ(run.exitCode, 0);
   const TerminalModel screen(run.terminal);
-  EXPECT_EQ(screen.faults, std::vector<std::string>());
-  EXPECT_EQ(screen.Row(1), kTopLine);
-  EXPECT_EQ(screen.Row(2), MiddleLine("100"));
+  ExpectBoxAt100(screen);
   std::string below;
   for (int row = 4; row <= 8; ++row) below += screen.Row(row);
   EXPECT_NE(below.find("warning: line 1 of diz10ova.CNF is longer than 79 bytes"),
