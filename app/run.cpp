@@ -85,12 +85,14 @@ std::int64_t ReadTwice(Env& env, RunState& state, TransferLog& log) {
 }
 
 // Without the box nobody needs n before the end, so the log is read once, the same records
-// offered to the table as by ReadTwice. Returns how many records it read.
+// offered to the table as by ReadTwice, a mapped log on as many threads as there are
+// processors. Returns how many records it read.
 std::int64_t ReadOnce(Env& env, RunState& state, TransferLog& log) {
   log.OpenOnce(state.config.logPath);
   BeforeReading(env, state.config, log.file().handle());
-  OnePassReader reader(log.file());
-  while (reader.Next(state.record, state.table.threshold())) state.table.Offer(state.record);
+  WindowScanner scanner(env.ProcessorCount(), RecordReader::Scan::kWide);
+  OnePassReader reader(log.file(), RecordReader::Scan::kWide, &scanner);
+  reader.Read(state.record, state.table);
   state.n = reader.lines();
   // As after the two passes: a log that shrank under its mapped window ends the run here.
   log.CloseOnce();

@@ -127,7 +127,7 @@ void OnePass(benchmark::State& state) {
     table = TopTable();
     file.Open("LOG");
     OnePassReader reader(file, kScan);
-    while (reader.Next(record, table.threshold())) table.Offer(record);
+    reader.Read(record, table);
     file.Close();
     benchmark::DoNotOptimize(table.rank(1).cps);
   }

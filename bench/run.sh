@@ -14,7 +14,9 @@
 #     taken off;
 #   - an awk and sort pipeline that computes the same table (1 to 4 digits, at most 4799, not
 #     0, ties to the earlier transfer, the first ten), checked against the tool's bulletin;
-#   - the peak resident memory of every mode.
+#   - the peak resident memory of every mode: at most 8 MiB, and 4 MiB more for each thread
+#     past the first that a run without the box walks a mapped log on (one per processor, at
+#     most 8).
 #
 #   bench/run.sh [ROUNDS]
 #
@@ -204,9 +206,13 @@ for n in "${sizes[@]}"; do
     "a named run ${figure[$n-ms]} ms (median of $rounds)"
 done
 
+threads=$(nproc)
+((threads <= 8)) || threads=8
+memory_limit=$((8192 + 4096 * (threads - 1)))
 echo
 echo "$(date -u +%Y-%m-%d), $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)," \
-  "$(nproc) processors; medians of ratios, standard error not a terminal unless said"
+  "$(nproc) processors, $threads threads; medians of ratios, standard error not a terminal" \
+  "unless said"
 for n in "${sizes[@]}"; do
   wide=$((n >= 10000000))
   limit() { if ((wide)); then echo "$2"; else echo "$1"; fi; }
@@ -223,8 +229,12 @@ for n in "${sizes[@]}"; do
   target "$n: with the box, named / wc -l" "${figure[$n-box]}" "<=" 1.8 "wc -l LOG"
   target "$n: with the box, cat LOG | diz10ova / cat LOG | cat" "${figure[$n-boxpipe]}" "<=" 1.6 \
     "cat LOG | cat >/dev/null"
-  for mode in named file pipe boxed; do
-    target "$n: peak resident KiB, $mode" "${figure[$n-rss-$mode]}" "<=" 8192 "8 MiB"
+  for mode in named file; do
+    target "$n: peak resident KiB, $mode" "${figure[$n-rss-$mode]}" "<=" "$memory_limit" \
+      "8 MiB + 4 MiB x $((threads - 1)) threads"
+  done
+  for mode in pipe boxed; do
+    target "$n: peak resident KiB, $mode" "${figure[$n-rss-$mode]}" "<=" 8192 "8 MiB, one thread"
   done
 done
 first=${sizes[0]} last=${sizes[${#sizes[@]} - 1]}

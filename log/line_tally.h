@@ -18,6 +18,14 @@ class LineTally {
 
   explicit LineTally(Scan scan) : scan_(scan) {}
 
+  // The tally of a part of the log that begins after the byte `before` (-1 at the log's start):
+  // a LF first is then part of a CR's line end, and a 0x1A first ends a line only after a byte
+  // that is inside one.
+  void Resume(int before) {
+    after_cr_ = before == kCr;
+    open_line_ = before >= 0 && before != kCr && before != kLf;
+  }
+
   // The bytes from `chunk` on are a fresh chunk of the log, none of them tallied yet.
   void Enter(const unsigned char* chunk) { tallied_ = chunk; }
 
@@ -76,6 +84,9 @@ class LineTally {
   }
 
   bool fixed() const { return fixed_; }
+  // The line ends tallied, and whether the last byte tallied is inside a line.
+  std::int64_t ends() const { return ends_; }
+  bool open_line() const { return open_line_; }
   // The line count n, once fixed.
   std::int64_t lines() const { return lines_; }
 

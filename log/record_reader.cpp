@@ -362,7 +362,7 @@ struct RecordWalk {
   template <class Ops, bool kTally>
   DIZ10OVA_INLINE static std::int64_t Walk(InputFile& log, LineTally* tally, LogRecord& record,
                                            std::int16_t threshold, std::int64_t count,
-                                           bool* complete) {
+                                           bool* complete, const unsigned char** cut) {
     std::int64_t done = 0;
     while (done < count) {
       if (kTally && tally->fixed()) return StopForTally(record, done);
@@ -378,8 +378,10 @@ struct RecordWalk {
       }
       ++done;
       if (!found) {
+        const std::uint64_t refills = log.refills();
         *complete = ReadWholeRecord(log, record, kTally ? tally : nullptr);
-        if (!*complete || record.cps > threshold) return done;
+        if (!*complete) *cut = begin;
+        if (!*complete || record.cps > threshold || log.refills() != refills) return done;
         continue;
       }
       TakeRecord(log, record, begin, seventh, stop, threshold, true);
@@ -390,16 +392,18 @@ struct RecordWalk {
 
   template <class Ops, bool kTally>
   static std::int64_t Read(InputFile& log, LineTally* tally, LogRecord& record,
-                           std::int16_t threshold, std::int64_t count, bool* complete) {
-    return Walk<Ops, kTally>(log, tally, record, threshold, count, complete);
+                           std::int16_t threshold, std::int64_t count, bool* complete,
+                           const unsigned char** cut) {
+    return Walk<Ops, kTally>(log, tally, record, threshold, count, complete, cut);
   }
 
 #if defined(DIZ10OVA_WIDE)
   template <bool kTally>
   DIZ10OVA_WIDE_TARGET static std::int64_t ReadWide(InputFile& log, LineTally* tally,
                                                     LogRecord& record, std::int16_t threshold,
-                                                    std::int64_t count, bool* complete) {
-    return Walk<WideOps, kTally>(log, tally, record, threshold, count, complete);
+                                                    std::int64_t count, bool* complete,
+                                                    const unsigned char** cut) {
+    return Walk<WideOps, kTally>(log, tally, record, threshold, count, complete, cut);
   }
 #endif
 };

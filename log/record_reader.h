@@ -37,22 +37,29 @@ class RecordReader {
   // `threshold`. The ones before it were no faster than `threshold`, so the table would not
   // have taken them: most records of a long log pass without leaving the walk. While a tally
   // is not fixed, it also stops in front of the record where the tally became fixed, and may
-  // then have read none; `record` then has cps 0, whatever it held.
+  // then have read none; `record` then has cps 0, whatever it held. It also stops after a
+  // record that took fresh bytes from the file, so that a caller can see each new window.
   std::int64_t ReadRecords(LogRecord& record, std::int16_t threshold, std::int64_t count,
                            bool* complete) {
     *complete = true;
     const bool tallying = tally_ != nullptr && !tally_->fixed();
-    return (tallying ? read_tallied_ : read_)(log_, tally_, record, threshold, count, complete);
+    return (tallying ? read_tallied_ : read_)(log_, tally_, record, threshold, count, complete,
+                                              &cut_);
   }
+
+  // Where the record that the physical end cut off began, once ReadRecords has reported one.
+  const unsigned char* cut() const { return cut_; }
 
  private:
   using Read = std::int64_t (*)(InputFile& log, LineTally* tally, LogRecord& record,
-                                std::int16_t threshold, std::int64_t count, bool* complete);
+                                std::int16_t threshold, std::int64_t count, bool* complete,
+                                const unsigned char** cut);
 
   InputFile& log_;
   LineTally* tally_;
   Read read_;
   Read read_tallied_;
+  const unsigned char* cut_ = nullptr;
 };
 
 // The line scan that goes with `scan`, for a tally of the same reading.

@@ -1,7 +1,7 @@
 // The operating system behind one small interface: files, the standard streams, the terminal's
-// character set, the system's own console calls (NativeConsole, where there are any) and
-// process exit. The rest of the program reaches the system only through an Env, so tests can put
-// a fake in its place and make any single operation fail.
+// character set, the processors, the system's own console calls (NativeConsole, where there are
+// any) and process exit. The rest of the program reaches the system only through an Env, so tests
+// can put a fake in its place and make any single operation fail.
 //
 // Every operation that returns an int returns 0 on success or the tool's error number (2 file not
 // found, 3 path not found, 5 access denied, 101 disk full, ...), already translated from the
@@ -94,6 +94,8 @@ class Env {
   // The system's own console calls, or nullptr where a terminal is drawn on only through the
   // bytes written to it.
   virtual NativeConsole* SystemConsole() { return nullptr; }
+  // The processors the program may run on at once.
+  virtual int ProcessorCount() { return 1; }
   // The value of the environment variable `name`, or nullptr when it is not set.
   virtual const char* Variable(const char* name) = 0;
   [[noreturn]] virtual void Exit(int code) = 0;

@@ -6,12 +6,12 @@ namespace diz {
 
 void InputFile::Open(const char* path) {
   if (path[0] == '\0') {
-    Attach(env_.StandardStream(Stream::kInput), FileLabel::Named("standard input"));
+    Attach(env_->StandardStream(Stream::kInput), FileLabel::Named("standard input"));
     return;
   }
   Handle handle;
-  if (const int error = env_.OpenForReading(path, &handle); error != 0) {
-    RuntimeError(env_, error, "open", FileLabel::Path(path));
+  if (const int error = env_->OpenForReading(path, &handle); error != 0) {
+    RuntimeError(*env_, error, "open", FileLabel::Path(path));
   }
   Attach(handle, FileLabel::Path(path));
 }
@@ -28,7 +28,9 @@ void InputFile::Attach(Handle handle, const FileLabel& label) {
 
 void InputFile::Close() {
   Release();
-  if (const int error = env_.Close(handle_); error != 0) RuntimeError(env_, error, "close", label_);
+  if (const int error = env_->Close(handle_); error != 0) {
+    RuntimeError(*env_, error, "close", label_);
+  }
   handle_ = -1;
 }
 
@@ -40,48 +42,86 @@ void InputFile::CopyTo(Handle copy, const FileLabel& copy_label) {
 void InputFile::MapFrom(std::int64_t offset) {
   mapping_ = true;
   mapped_before_ = false;
+  mapped_all_ = false;
   next_offset_ = offset;
+  front_number_ = 0;
+  mapped_number_ = 0;
+  before_ = -1;
+}
+
+void InputFile::MapAhead(int windows, WindowListener* listener) {
+  ahead_ = windows < kMostWindows ? windows : kMostWindows - 1;
+  listener_ = listener;
+}
+
+void InputFile::UnmapFront() {
+  const Window window = WindowAt(0);
+  if (listener_ != nullptr) listener_->Unmapping(front_number_);
+  front_ = (front_ + 1) % kMostWindows;
+  --windows_;
+  ++front_number_;
+  begin_ = end_ = buffer_;
+  if (const int error = env_->Unmap(handle_, window.view, window.count); error != 0) {
+    RuntimeError(*env_, error, "read", label_);
+  }
 }
 
 void InputFile::Release() {
-  if (view_ == nullptr) return;
-  const int error = env_.Unmap(handle_, view_, view_count_);
-  view_ = nullptr;
-  begin_ = end_ = buffer_;
-  if (error != 0) RuntimeError(env_, error, "read", label_);
+  while (windows_ > 0) UnmapFront();
 }
 
-bool InputFile::MapNext() {
-  Release();
+bool InputFile::MapOne() {
   const std::int64_t start = next_offset_ - next_offset_ % Env::kMapAlignment;
   const unsigned char* view = nullptr;
   std::size_t count = 0;
-  const int error = env_.Map(handle_, start, map_window_, &view, &count);
+  const int error = env_->Map(handle_, start, map_window_, &view, &count);
   if (error == Env::kNotMappable && !mapped_before_) {
     // Nothing is read yet, so the handle still stands at the first byte wanted: Refill reads.
     mapping_ = false;
     return false;
   }
   if (error != 0) {
-    RuntimeError(env_, error == Env::kNotMappable ? DeviceFaultNumber(FileOperation::kRead) : error,
+    RuntimeError(*env_,
+                 error == Env::kNotMappable ? DeviceFaultNumber(FileOperation::kRead) : error,
                  "read", label_);
   }
   mapped_before_ = true;
-  view_ = view;
-  view_count_ = count;
   const auto skip = static_cast<std::size_t>(next_offset_ - start);
   if (count <= skip) {
     // The end of the file, where it stands now: it may have shrunk since the last window.
-    Release();
+    mapped_all_ = true;
+    if (view != nullptr) {
+      if (const int unmapped = env_->Unmap(handle_, view, count); unmapped != 0) {
+        RuntimeError(*env_, unmapped, "read", label_);
+      }
+    }
+    return true;
+  }
+  WindowAt(windows_) = Window{view, count, skip};
+  ++windows_;
+  next_offset_ = start + static_cast<std::int64_t>(count);
+  // A window shorter than asked for ends at the file's end, so no window is mapped after it.
+  mapped_all_ = count < map_window_;
+  if (listener_ != nullptr) listener_->Mapped(mapped_number_, view + skip, view + count, before_);
+  ++mapped_number_;
+  before_ = view[count - 1];
+  return true;
+}
+
+bool InputFile::MapNext() {
+  if (windows_ > 0) UnmapFront();
+  while (windows_ <= ahead_ && !mapped_all_) {
+    if (!MapOne()) return false;
+  }
+  if (windows_ == 0) {
     at_end_ = true;
     return false;
   }
-  begin_ = view + skip;
-  end_ = view + count;
-  next_offset_ = start + static_cast<std::int64_t>(count);
-  // A window shorter than asked for ends at the file's end, so the next Refill ends the pass
-  // without mapping the last bytes again.
-  at_end_ = count < map_window_;
+  const Window& window = WindowAt(0);
+  begin_ = window.view + window.skip;
+  end_ = window.view + window.count;
+  // After the last window the next Refill ends the reading without mapping again.
+  at_end_ = mapped_all_ && windows_ == 1;
   return true;
 }
 
@@ -94,11 +134,14 @@ bool InputFile::Refill() {
   if (mapping_) {
     const bool mapped = MapNext();
     // MapNext turns mapping off for a file the system cannot map; that one is read instead.
-    if (mapping_) return mapped;
+    if (mapping_) {
+      if (mapped) ++refills_;
+      return mapped;
+    }
   }
   std::size_t count = 0;
-  if (const int error = env_.Read(handle_, buffer_, capacity_, &count); error != 0) {
-    RuntimeError(env_, error, "read", label_);
+  if (const int error = env_->Read(handle_, buffer_, capacity_, &count); error != 0) {
+    RuntimeError(*env_, error, "read", label_);
   }
   begin_ = buffer_;
   end_ = buffer_ + count;
@@ -107,9 +150,10 @@ bool InputFile::Refill() {
     at_end_ = true;
     return false;
   }
+  ++refills_;
   if (copy_ != -1) {
-    if (const int error = env_.Write(copy_, buffer_, count); error != 0) {
-      RuntimeError(env_, error, "write", copy_label_);
+    if (const int error = env_->Write(copy_, buffer_, count); error != 0) {
+      RuntimeError(*env_, error, "write", copy_label_);
     }
   }
   return true;

@@ -1,6 +1,7 @@
 // A file read strictly forward through a buffer that the caller owns, or, for a file on disk
-// where the system can map one, through windows of it mapped in turn, one at a time. Every
-// system call is checked where it returns; the first failure ends the program with its error
+// where the system can map one, through windows of it mapped in turn: one at a time, or a few
+// ahead of the one being read, for walkers on other threads. Every system call is checked where
+// it returns, on the thread that reads; the first failure ends the program with its error
 // number.
 #ifndef DIZ10OVA_PLATFORM_INPUT_FILE_H_
 #define DIZ10OVA_PLATFORM_INPUT_FILE_H_
@@ -17,12 +18,36 @@ class InputFile {
  public:
   // Windows of 4 MiB: most of the gain of reading in place, with little memory held.
   static constexpr std::size_t kMapWindow = std::size_t{4} << 20;
+  // The most windows mapped at once.
+  static constexpr int kMostWindows = 16;
+
+  // Told of each window mapped ahead, so that its bytes can be read on another thread while
+  // it stays mapped. Windows are numbered from 0, the first after MapFrom.
+  class WindowListener {
+   public:
+    virtual ~WindowListener() = default;
+    // Window `number` holds the bytes [begin, end) of the file that are still to be read;
+    // `before` is the byte in front of `begin`, or -1 where the reading starts at `begin`.
+    virtual void Mapped(std::int64_t number, const unsigned char* begin, const unsigned char* end,
+                        int before) = 0;
+    // Window `number` is about to be unmapped: from now on nothing may read it.
+    virtual void Unmapping(std::int64_t number) = 0;
+  };
 
   // `map_window` is the size of a mapped window, a multiple of Env::kMapAlignment; tests map
   // smaller ones to reach a window's edge on a small file.
   InputFile(Env& env, unsigned char* buffer, std::size_t capacity,
             std::size_t map_window = kMapWindow)
-      : env_(env), buffer_(buffer), capacity_(capacity), map_window_(map_window) {}
+      : env_(&env), buffer_(buffer), capacity_(capacity), map_window_(map_window) {}
+  // Reads the bytes [begin, end) of memory the caller owns, which then end like a file's.
+  InputFile(const unsigned char* begin, const unsigned char* end)
+      : env_(nullptr),
+        buffer_(nullptr),
+        capacity_(0),
+        map_window_(0),
+        begin_(begin),
+        end_(end),
+        at_end_(true) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -35,8 +60,18 @@ class InputFile {
   // From now on the file is read from byte `offset` on through mapped windows, where the system
   // can map it (a file on disk only), and through the buffer where it cannot.
   void MapFrom(std::int64_t offset);
-  // Gives back the mapped window, if any; a window the file shrank under fails as a read.
+  // Keeps up to `windows` (fewer than kMostWindows) windows mapped beyond the one being read,
+  // each told to `listener`. Set before the first Refill after MapFrom.
+  void MapAhead(int windows, WindowListener* listener);
+  // Gives back the mapped windows, if any; a window the file shrank under fails as a read.
   void Release();
+
+  // Whether the bytes being read are those of a mapped window.
+  bool mapped() const { return windows_ > 0; }
+  // The number of the window being read, while mapped() is true.
+  std::int64_t window_number() const { return front_number_; }
+  // How many times Refill has given fresh bytes.
+  std::uint64_t refills() const { return refills_; }
 
   // Every chunk read from now on is also written to `copy`, which `copy_label` names.
   void CopyTo(Handle copy, const FileLabel& copy_label);
@@ -62,11 +97,22 @@ class InputFile {
   Handle handle() const { return handle_; }
 
  private:
-  // Maps the next window: false at the file's end, and where the file cannot be mapped, which
-  // also turns mapping off, so that it is read instead.
-  bool MapNext();
+  struct Window {
+    const unsigned char* view = nullptr;
+    std::size_t count = 0;
+    std::size_t skip = 0;  // the bytes at the view's start that the reading does not want
+  };
 
-  Env& env_;
+  // Moves on to the next window, mapping as many ahead as asked: false at the file's end, and
+  // where the file cannot be mapped, which also turns mapping off, so that it is read instead.
+  bool MapNext();
+  // Maps one more window behind the last: false where the file cannot be mapped.
+  bool MapOne();
+  // Unmaps the window being read.
+  void UnmapFront();
+  Window& WindowAt(int k) { return ring_[(front_ + k) % kMostWindows]; }
+
+  Env* env_;
   unsigned char* buffer_;
   std::size_t capacity_;
   std::size_t map_window_;
@@ -80,8 +126,16 @@ class InputFile {
   bool mapping_ = false;
   bool mapped_before_ = false;
   std::int64_t next_offset_ = 0;  // the file's byte at the end of the window
-  const unsigned char* view_ = nullptr;
-  std::size_t view_count_ = 0;
+  bool mapped_all_ = false;       // a window shorter than asked for was mapped: the file's end
+  Window ring_[kMostWindows];
+  int front_ = 0;    // the window being read, in ring_
+  int windows_ = 0;  // the windows mapped, from front_ on
+  std::int64_t front_number_ = 0;
+  std::int64_t mapped_number_ = 0;  // the number the next window mapped gets
+  int before_ = -1;                 // the last byte of the last window mapped
+  int ahead_ = 0;
+  WindowListener* listener_ = nullptr;
+  std::uint64_t refills_ = 0;
 };
 
 }  // namespace diz

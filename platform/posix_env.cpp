@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include "platform/env.h"
 #include "platform/error_number.h"
 #include "platform/fault_seam.h"
+#include "platform/input_file.h"
 
 namespace diz {
 namespace {
@@ -106,25 +109,31 @@ int CloseFile(int fd) {
   return close(fd);
 }
 
-// The one view of a file mapped at a time, for the handler of SIGBUS: a byte of it that the file
-// no longer holds faults when read. The handler puts zero pages in place of the view from that
-// byte on and notes the loss, which Unmap reports as a failed read; a fault anywhere else is
-// left to kill the process, as it would without the handler.
-unsigned char* volatile mapped_view = nullptr;
-volatile std::size_t mapped_count = 0;
-volatile std::sig_atomic_t view_lost = 0;
+// The views of files mapped, for the handler of SIGBUS: a byte of one that the file no longer
+// holds faults when read, on whichever thread reads it. The handler puts zero pages in place of
+// the view from that byte on and notes the loss, which Unmap reports as a failed read; a fault
+// anywhere else is left to kill the process, as it would without the handler.
+struct MappedView {
+  std::atomic<unsigned char*> begin{nullptr};
+  std::atomic<std::size_t> count{0};
+  std::atomic<bool> lost{false};
+};
+MappedView mapped_views[InputFile::kMostWindows];
 std::size_t page_size = 4096;
 
 void OnBusError(int /*signal*/, siginfo_t* info, void* /*context*/) {
   auto* at = static_cast<unsigned char*>(info->si_addr);
-  unsigned char* view = mapped_view;
-  if (view != nullptr && at >= view && at < view + mapped_count) {
+  for (MappedView& mapped : mapped_views) {
+    unsigned char* view = mapped.begin.load();
+    const std::size_t count = mapped.count.load();
+    if (view == nullptr || at < view || at >= view + count) continue;
     auto* page = view + (static_cast<std::size_t>(at - view) & ~(page_size - 1));
-    const auto rest = static_cast<std::size_t>(view + mapped_count - page);
+    const auto rest = static_cast<std::size_t>(view + count - page);
     if (mmap(page, rest, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-      view_lost = 1;
+      mapped.lost.store(true);
       return;
     }
+    break;
   }
   (void)std::signal(SIGBUS, SIG_DFL);
 }
@@ -278,13 +287,22 @@ class PosixEnv final : public Env {
     if (info.st_size <= offset) return 0;
     const auto left = static_cast<std::uint64_t>(info.st_size - offset);
     const std::size_t length = left < size ? static_cast<std::size_t>(left) : size;
+    MappedView* slot = nullptr;
+    for (MappedView& mapped : mapped_views) {
+      if (mapped.begin.load() == nullptr) {
+        slot = &mapped;
+        break;
+      }
+    }
+    // Every slot taken: more views than the reader ever keeps, so reading is the safe way.
+    if (slot == nullptr) return kNotMappable;
     void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
     if (mapped == MAP_FAILED) {
       return errno == ENODEV ? kNotMappable : Translate(errno, FileOperation::kRead);
     }
-    view_lost = 0;
-    mapped_count = length;
-    mapped_view = static_cast<unsigned char*>(mapped);
+    slot->lost.store(false);
+    slot->count.store(length);
+    slot->begin.store(static_cast<unsigned char*>(mapped));
     fault_seam::Mapped(fd);
     *view = static_cast<const unsigned char*>(mapped);
     *count = length;
@@ -295,9 +313,14 @@ class PosixEnv final : public Env {
     if (Injected(Call::kUnmap, static_cast<int>(handle)) != 0) {
       return Translate(errno, FileOperation::kRead);
     }
-    mapped_view = nullptr;
-    const bool lost = view_lost != 0;
-    view_lost = 0;
+    bool lost = false;
+    for (MappedView& mapped : mapped_views) {
+      if (mapped.begin.load() == view) {
+        mapped.begin.store(nullptr);
+        lost = mapped.lost.exchange(false);
+        break;
+      }
+    }
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): munmap takes no const view
     if (munmap(const_cast<unsigned char*>(view), count) != 0) {
       return Translate(errno, FileOperation::kRead);
@@ -356,6 +379,15 @@ class PosixEnv final : public Env {
   }
 
   const char* Variable(const char* name) override { return std::getenv(name); }
+
+  int ProcessorCount() override {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+  }
 
   void Exit(int code) override { _exit(code); }
 

@@ -30,6 +30,10 @@ class TopTable {
     if (record.cps > threshold()) Place(record);
   }
 
+  // Offers the rows of `later`, a table of transfers that all came after this one's, as their
+  // records would have been offered: the table then holds the ten fastest of both.
+  void Merge(const TopTable& later);
+
   // The speed a record must beat to enter: that of rank 10.
   std::int16_t threshold() const { return rows_[kRanks - 1].cps; }
 
@@ -38,6 +42,9 @@ class TopTable {
 
  private:
   void Place(const LogRecord& record);
+  // Moves the rows below the first rank slower than `cps` down one and returns that rank's row,
+  // or nullptr when there is none.
+  TopEntry* MakeRoom(std::int16_t cps);
 
   TopEntry rows_[kRanks];
 };

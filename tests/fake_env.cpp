@@ -164,13 +164,17 @@ int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const uns
   const std::string& contents = files[open.path];
   const auto from = std::min(static_cast<std::size_t>(offset), contents.size());
   *count = std::min(size, contents.size() - from);
-  *view = reinterpret_cast<const unsigned char*>(contents.data()) + from;
+  auto copy = std::make_unique<unsigned char[]>(std::max<std::size_t>(*count, 1));
+  std::copy_n(reinterpret_cast<const unsigned char*>(contents.data()) + from, *count, copy.get());
+  *view = copy.get();
+  views_[copy.get()] = std::move(copy);
   ++mappedViews;
   return 0;
 }
 
-int FakeEnv::Unmap(Handle handle, const unsigned char* /*view*/, std::size_t /*count*/) {
+int FakeEnv::Unmap(Handle handle, const unsigned char* view, std::size_t /*count*/) {
   const Open& open = open_.at(handle);
+  if (views_.erase(view) != 1) throw std::invalid_argument("Unmap of a view not mapped");
   --mappedViews;
   return Injected("unmap", open.path);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/env.h"
@@ -73,11 +74,13 @@ class FakeEnv : public Env {
   // std::invalid_argument, so that a misspelt operation cannot leave a test failing nothing.
   void FailOn(const std::string& operation, const std::string& path, int number, int after = 0);
 
-  // Files opened by path can be mapped (Map) as well as read; off, Map answers kNotMappable and
-  // the program reads them, as for a pipe.
+  // Files opened by path can be mapped (Map) as well as read, each window a copy of its own;
+  // off, Map answers kNotMappable and the program reads them, as for a pipe.
   bool mapsFiles = false;
   // Windows mapped and not yet unmapped.
   int mappedViews = 0;
+  // What ProcessorCount answers: more than 1 walks a mapped log on that many threads.
+  int processors = 1;
 
   // Once a file written through this env holds `diskSpace` bytes, a write to it gives
   // kDiskWriteError, as on a full disk; only the bytes that fitted are kept.
@@ -106,6 +109,7 @@ class FakeEnv : public Env {
   const char* TerminalCodeset() override;
   NativeConsole* SystemConsole() override { return systemConsole; }
   const char* Variable(const char* name) override;
+  int ProcessorCount() override { return processors; }
   [[noreturn]] void Exit(int code) override;
 
  private:
@@ -125,6 +129,9 @@ class FakeEnv : public Env {
   std::map<Handle, Open> open_;
   std::map<std::string, Fault> faults_;
   std::map<std::string, std::uint64_t> identities_;
+  // Each mapped window is a copy of its bytes, gone when it is unmapped, so that a read past
+  // its end or after its unmapping is caught as a bad access, as it would be on the system.
+  std::map<const unsigned char*, std::unique_ptr<unsigned char[]>> views_;
   Handle next_ = 100;
 };
 

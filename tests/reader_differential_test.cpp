@@ -193,6 +193,7 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
       // over must be one the table would not take, and it may stop early only for a reason.
       const std::int64_t count =
           random() % 2 == 0 ? 1 : 1 + static_cast<std::int64_t>(random() % 40);
+      const std::uint64_t refills = file.refills();
       const std::int64_t read = threshold_reader.ReadRecords(got, threshold, count, &got_complete);
       ASSERT_GE(read, 1);
       ASSERT_LE(read, count);
@@ -201,7 +202,8 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
         ASSERT_LE(want.cps, threshold) << "passed over record " << i;
         want_complete = reference.ReadRecord(want);
       }
-      ASSERT_TRUE(read == count || !got_complete || got.cps > threshold)
+      ASSERT_TRUE(read == count || !got_complete || got.cps > threshold ||
+                  file.refills() != refills)
           << "stopped after " << read << " of " << count << " records";
     }
     ASSERT_EQ(got_complete, want_complete);
@@ -362,6 +364,19 @@ std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& r
   return Rows(table);
 }
 
+// The records the run with the box reads: n, or those up to the one the physical end cuts off.
+std::int64_t ReferenceRecordsRead(const std::string& bytes) {
+  const std::int64_t n = ReferenceLog(bytes).CountLines();
+  ReferenceLog log(bytes);
+  LogRecord record;
+  std::int64_t i = 0;
+  while (i < n) {
+    ++i;
+    if (!log.ReadRecord(record)) break;
+  }
+  return i;
+}
+
 // The table of the run without the box, the log read once.
 std::vector<std::string> OnePassTable(const std::string& bytes, const Reading& reading) {
   FakeEnv env;
@@ -375,7 +390,7 @@ std::vector<std::string> OnePassTable(const std::string& bytes, const Reading& r
   OnePassReader reader(file, reading.scan);
   TopTable table;
   LogRecord record;
-  while (reader.Next(record, table.threshold())) table.Offer(record);
+  reader.Read(record, table);
   file.Release();
   return Rows(table);
 }
@@ -429,6 +444,89 @@ TEST(ReaderDifferential, OnePassAndTwoPassRunsBuildTheSameTable) {
   }
 }
 
+// A log of many mapped windows, for the walks on other threads: pieces of every family laid
+// at and across window edges, a CR whose LF starts the next window, records that run over
+// whole windows, windows without a line end, and a 0x1A in some of them.
+std::string ManyWindowLog(std::mt19937_64& random) {
+  auto below = [&random](std::uint64_t bound) { return random() % bound; };
+  std::string log;
+  const std::uint64_t windows = 2 + below(6);
+  while (log.size() < windows * kTestWindow) {
+    const std::size_t to_edge = kTestWindow - log.size() % kTestWindow;
+    switch (below(9)) {
+      case 0:
+        log += Filler(to_edge - below(std::min<std::size_t>(to_edge, 200)), random);
+        break;
+      case 1:
+        log += Filler(to_edge - 1, random) + "\r\nU,Edge,01-02-95,10:00,F.ZIP,Zmodem,1," +
+               std::to_string(below(4800)) + "\r\n";
+        break;
+      case 2:
+        log += PieceLog(random);
+        break;
+      case 3:
+        log += RecordLog(random);
+        break;
+      case 4:
+        if (below(3) == 0) log += EndOfTextLog(random);
+        break;
+      case 5:
+        // A field, or a CPS text, longer than a window.
+        log += below(2) == 0 ? "" : "A,B,C,D,E,F,G,";
+        log.append(kTestWindow + below(kTestWindow), static_cast<char>('a' + below(26)));
+        log += "\r\n";
+        break;
+      default:
+        log += Filler(below(20000), random);
+        break;
+    }
+  }
+  if (below(3) == 0) log.resize(log.size() - below(100));
+  return log;
+}
+
+// The run without the box, its mapped log walked on other threads as well, against the rules:
+// the same table, the same n and the same records read, whatever the threads and the windows.
+TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
+  const std::uint64_t cases = FromEnvironment("DIZ10OVA_DIFFERENTIAL_CASES", 1000) / 5;
+  const std::uint64_t seed = FromEnvironment("DIZ10OVA_DIFFERENTIAL_SEED", 20261225);
+  std::mt19937_64 random(seed);
+  const RecordReader::Scan kScans[] = {RecordReader::Scan::kWide, RecordReader::Scan::kBaseline,
+                                       RecordReader::Scan::kPortable};
+  for (std::uint64_t c = 0; c < cases; ++c) {
+    const std::string bytes = ManyWindowLog(random);
+    const std::vector<std::string> want = ReferenceTable(bytes);
+    const std::int64_t want_n = ReferenceLog(bytes).CountLines();
+    const std::int64_t want_read = ReferenceRecordsRead(bytes);
+    const RecordReader::Scan scan = kScans[c % std::size(kScans)];
+    const int threads = 2 + static_cast<int>(random() % 7);
+    FakeEnv env;
+    env.files["LOG"] = bytes;
+    env.mapsFiles = true;
+    std::vector<unsigned char> buffer(4096);
+    InputFile file(env, buffer.data(), buffer.size(), kTestWindow);
+    file.Open("LOG");
+    file.MapFrom(0);
+    TopTable table;
+    {
+      WindowScanner scanner(threads, scan);
+      OnePassReader reader(file, scan, &scanner);
+      LogRecord record;
+      reader.Read(record, table);
+      file.Release();
+      EXPECT_EQ(reader.lines(), want_n);
+      EXPECT_EQ(std::min(reader.read(), reader.lines()), want_read);
+    }
+    EXPECT_EQ(Rows(table), want);
+    EXPECT_EQ(env.mappedViews, 0);
+    if (HasFailure()) {
+      ADD_FAILURE() << "case " << c << " of seed " << seed << ", scan " << static_cast<int>(scan)
+                    << ", " << threads << " threads, log of " << bytes.size() << " bytes";
+      return;
+    }
+  }
+}
+
 // Short CPS texts next to a threshold, and the commas in front of them, at every offset of a
 // block and across its edge: the readers tell a text's length and speed from the few bytes
 // before its end. Each reader, given the threshold, must stop at exactly the records above it.
@@ -461,6 +559,7 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
         bool complete = true;
         std::int64_t record = 0;
         while (complete) {
+          const std::uint64_t refills = file.refills();
           const std::int64_t read = reader.ReadRecords(got, threshold, INT64_MAX, &complete);
           for (std::int64_t k = 1; k < read; ++k) {
             ++record;
@@ -471,7 +570,7 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
           ASSERT_EQ(reference.ReadRecord(want), complete);
           ASSERT_EQ(got.cps, want.cps) << "record " << record;
           ASSERT_EQ(got.cpsLength, want.cpsLength) << "record " << record;
-          if (complete) {
+          if (complete && file.refills() == refills) {
             ASSERT_GT(got.cps, threshold) << "stopped at record " << record;
           }
         }

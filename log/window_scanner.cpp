@@ -1,0 +1,139 @@
+#include "log/window_scanner.h"
+
+#include <limits>
+
+#include "log/line_tally.h"
+#include "log/log_format.h"
+
+namespace diz {
+namespace {
+
+// Where a record most likely starts in a window: just after its first line end, which most
+// likely ends the record that runs into the window. nullptr when the window has none.
+const unsigned char* AfterFirstLineEnd(const unsigned char* begin, const unsigned char* end,
+                                       int before) {
+  if (begin == end) return nullptr;
+  // A CR's LF belongs to the record after it, as that record's first byte.
+  if (before == kCr && *begin == kLf) return begin;
+  for (const unsigned char* p = begin; p != end; ++p) {
+    if (*p == kCr || *p == kLf) return p + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+WindowScanner::WindowScanner(int threads, RecordReader::Scan scan)
+    : threads_(threads < 1              ? 1
+               : threads > kMostThreads ? kMostThreads
+                                        : threads),
+      scan_(scan) {}
+
+WindowScanner::~WindowScanner() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
+                           const unsigned char* end, int before) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Job& job = jobs_[number % InputFile::kMostWindows];
+    job.state = State::kQueued;
+    job.number = number;
+    job.begin = begin;
+    job.end = end;
+    job.before = before;
+    // The threads start with the first window, so a log that is not mapped starts none.
+    while (static_cast<int>(workers_.size()) < threads_ - 1)
+      workers_.emplace_back([this] { Work(); });
+  }
+  queued_.notify_one();
+}
+
+void WindowScanner::Unmapping(std::int64_t number) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Job& job = jobs_[number % InputFile::kMostWindows];
+  done_.wait(lock, [&job] { return job.state != State::kWalking; });
+  job.state = State::kFree;
+}
+
+const WindowWalk& WindowScanner::Walk(std::int64_t number) {
+  Job& job = jobs_[number % InputFile::kMostWindows];
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (job.state == State::kQueued) {
+    job.state = State::kWalking;
+    lock.unlock();
+    WalkWindow(job);
+    lock.lock();
+    job.state = State::kDone;
+    done_.notify_all();
+  }
+  done_.wait(lock, [&job] { return job.state == State::kDone; });
+  return job.walk;
+}
+
+WindowScanner::Job* WindowScanner::NextQueued() {
+  Job* next = nullptr;
+  for (Job& job : jobs_) {
+    if (job.state == State::kQueued && (next == nullptr || job.number < next->number)) {
+      next = &job;
+    }
+  }
+  return next;
+}
+
+void WindowScanner::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    Job* job = nullptr;
+    queued_.wait(lock, [this, &job] { return stopping_ || (job = NextQueued()) != nullptr; });
+    if (stopping_) return;
+    job->state = State::kWalking;
+    lock.unlock();
+    WalkWindow(*job);
+    lock.lock();
+    job->state = State::kDone;
+    done_.notify_all();
+  }
+}
+
+void WindowScanner::WalkWindow(Job& job) const {
+  WindowWalk& walk = job.walk;
+  LineTally tally(LineScanFor(scan_));
+  tally.Resume(job.before);
+  tally.Enter(job.begin);
+  tally.Cover(job.end);
+  walk.end_of_text = tally.fixed();
+  walk.lines = tally.fixed() ? tally.lines() : tally.ends();
+  walk.open_line = tally.open_line();
+
+  walk.table = TopTable();
+  walk.records = 0;
+  // The reading's first window starts at a record; any other, most likely after a line end.
+  walk.start = job.before < 0 ? job.begin : AfterFirstLineEnd(job.begin, job.end, job.before);
+  walk.stop = walk.start;
+  if (walk.start == nullptr) return;
+  InputFile bytes(walk.start, job.end);
+  RecordReader reader(bytes, scan_);
+  LogRecord record;
+  for (;;) {
+    bool complete = true;
+    const std::int64_t read = reader.ReadRecords(
+        record, walk.table.threshold(), std::numeric_limits<std::int64_t>::max(), &complete);
+    if (!complete) {
+      // The record the window's end cut off is the reader's to read, across the edge.
+      walk.records += read - 1;
+      walk.stop = reader.cut();
+      return;
+    }
+    walk.records += read;
+    walk.table.Offer(record);
+  }
+}
+
+}  // namespace diz

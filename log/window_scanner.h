@@ -1,0 +1,83 @@
+// The record walk of the mapped windows ahead of the reader, on other threads. Each window is
+// walked from where a record most likely starts, just after its first line end, to the last
+// record that ends in it: the records, the ten fastest of them and the window's line ends. The
+// reader takes a window's walk only when its own arrives exactly where that walk began, so a
+// wrong guess costs time, never a record. No thread but the reader's makes a system call.
+#ifndef DIZ10OVA_LOG_WINDOW_SCANNER_H_
+#define DIZ10OVA_LOG_WINDOW_SCANNER_H_
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "log/record_reader.h"
+#include "platform/input_file.h"
+#include "rank/top_table.h"
+
+namespace diz {
+
+struct WindowWalk {
+  // Where the walk began, nullptr for a window without a line end; where the first record it
+  // could not end begins.
+  const unsigned char* start = nullptr;
+  const unsigned char* stop = nullptr;
+  std::int64_t records = 0;
+  TopTable table;  // the ten fastest of those records
+  // The window's line ends, or, where a 0x1A stands in it, the lines in front of that 0x1A as
+  // the line-count pass counts them, from the window's first byte on.
+  bool end_of_text = false;
+  std::int64_t lines = 0;
+  bool open_line = false;  // without a 0x1A: the window's last byte is inside a line
+};
+
+class WindowScanner final : public InputFile::WindowListener {
+ public:
+  static constexpr int kMostThreads = 8;
+
+  // Walks with `threads` threads in all (at most kMostThreads), the reader's one of them.
+  WindowScanner(int threads, RecordReader::Scan scan);
+  ~WindowScanner() override;
+  WindowScanner(const WindowScanner&) = delete;
+  WindowScanner& operator=(const WindowScanner&) = delete;
+
+  // The windows to keep mapped ahead of the one being read: one for each other thread.
+  int windows_ahead() const { return threads_ - 1; }
+
+  void Mapped(std::int64_t number, const unsigned char* begin, const unsigned char* end,
+              int before) override;
+  void Unmapping(std::int64_t number) override;
+
+  // The walk of window `number`, made by the reader's thread when no other has begun it.
+  const WindowWalk& Walk(std::int64_t number);
+
+ private:
+  enum class State { kFree, kQueued, kWalking, kDone };
+  struct Job {
+    State state = State::kFree;
+    std::int64_t number = 0;
+    const unsigned char* begin = nullptr;
+    const unsigned char* end = nullptr;
+    int before = -1;
+    WindowWalk walk;
+  };
+
+  void Work();
+  // The queued job of the lowest number, or nullptr; called with the lock held.
+  Job* NextQueued();
+  void WalkWindow(Job& job) const;
+
+  const int threads_;
+  const RecordReader::Scan scan_;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable done_;
+  bool stopping_ = false;
+  Job jobs_[InputFile::kMostWindows];
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_LOG_WINDOW_SCANNER_H_
