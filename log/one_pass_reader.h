@@ -37,7 +37,7 @@ class OnePassReader final : public InputFile::WindowListener {
   // n, the count the line-count pass would have given.
   std::int64_t lines() const { return fixed_ ? lines_ : tally_.lines(); }
 
-  // The scanner walks each window mapped; a window's line count is taken before it is gone.
+  // The scanner walks each window; a window's line count is taken before it is gone.
   void Mapped(std::int64_t number, const unsigned char* begin, const unsigned char* end,
               int before) override;
   void Unmapping(std::int64_t number) override;

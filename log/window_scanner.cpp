@@ -1,6 +1,7 @@
 #include "log/window_scanner.h"
 
 #include <limits>
+#include <system_error>
 
 #include "log/line_tally.h"
 #include "log/log_format.h"
@@ -48,9 +49,17 @@ void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
     job.begin = begin;
     job.end = end;
     job.before = before;
-    // The threads start with the first window, so a log that is not mapped starts none.
-    while (static_cast<int>(workers_.size()) < threads_ - 1)
-      workers_.emplace_back([this] { Work(); });
+    // The threads start with the first window, so a log that is not mapped starts none. Where
+    // the system starts fewer, the reader's thread walks the windows no other has begun.
+    if (!started_) {
+      started_ = true;
+      try {
+        while (static_cast<int>(workers_.size()) < threads_ - 1) {
+          workers_.emplace_back([this] { Work(); });
+        }
+      } catch (const std::system_error&) {
+      }
+    }
   }
   queued_.notify_one();
 }

@@ -74,6 +74,7 @@ class WindowScanner final : public InputFile::WindowListener {
   std::condition_variable queued_;
   std::condition_variable done_;
   bool stopping_ = false;
+  bool started_ = false;
   Job jobs_[InputFile::kMostWindows];
   std::vector<std::thread> workers_;
 };

@@ -71,6 +71,13 @@ class Env {
   virtual int Unmap(Handle /*handle*/, const unsigned char* /*view*/, std::size_t /*count*/) {
     return 0;
   }
+  // Whether most bytes of a mapped view are in memory already, so that reading them takes no
+  // disk access; true where the system cannot say.
+  virtual bool IsResident(const unsigned char* /*view*/, std::size_t /*count*/) { return true; }
+  // Brings the bytes of a mapped view into memory now, from its first byte on, as the disk
+  // reads them fastest; where the system cannot, they come in as they are read. A byte the file
+  // no longer holds is left to the reading, which fails as Unmap tells.
+  virtual void Preload(const unsigned char* /*view*/, std::size_t /*count*/) {}
 
   // True for a file on disk, which can be opened again or read again from any byte, with the
   // byte it stands at in *offset; false for a pipe, a terminal or a device, whose bytes go by

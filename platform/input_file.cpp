@@ -47,6 +47,7 @@ void InputFile::MapFrom(std::int64_t offset) {
   front_number_ = 0;
   mapped_number_ = 0;
   before_ = -1;
+  preload_ = false;
 }
 
 void InputFile::MapAhead(int windows, WindowListener* listener) {
@@ -85,6 +86,10 @@ bool InputFile::MapOne() {
                  error == Env::kNotMappable ? DeviceFaultNumber(FileOperation::kRead) : error,
                  "read", label_);
   }
+  // Walkers on other threads would fault the windows of a file that is not in memory yet in out
+  // of order, which the disk reads slowest; the first window tells for the whole file.
+  if (ahead_ > 0 && !mapped_before_ && count > 0) preload_ = !env_->IsResident(view, count);
+  if (preload_ && count > 0) env_->Preload(view, count);
   mapped_before_ = true;
   const auto skip = static_cast<std::size_t>(next_offset_ - start);
   if (count <= skip) {

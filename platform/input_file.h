@@ -1,8 +1,9 @@
 // A file read strictly forward through a buffer that the caller owns, or, for a file on disk
 // where the system can map one, through windows of it mapped in turn: one at a time, or a few
-// ahead of the one being read, for walkers on other threads. Every system call is checked where
-// it returns, on the thread that reads; the first failure ends the program with its error
-// number.
+// ahead of the one being read, for walkers on other threads; those of a file that must come
+// from the disk are brought into memory in order as they are mapped, which the disk does fastest.
+// Every system call is checked where it returns, on the thread that reads; the first failure ends
+// the program with its error number.
 #ifndef DIZ10OVA_PLATFORM_INPUT_FILE_H_
 #define DIZ10OVA_PLATFORM_INPUT_FILE_H_
 
@@ -135,6 +136,7 @@ class InputFile {
   int before_ = -1;                 // the last byte of the last window mapped
   int ahead_ = 0;
   WindowListener* listener_ = nullptr;
+  bool preload_ = false;  // the windows ahead are brought into memory as they are mapped
   std::uint64_t refills_ = 0;
 };
 

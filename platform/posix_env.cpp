@@ -328,6 +328,34 @@ class PosixEnv final : public Env {
     return lost ? Translate(EIO, FileOperation::kRead) : 0;
   }
 
+  bool IsResident(const unsigned char* view, std::size_t count) override {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): mincore takes no const view
+    auto* at = const_cast<unsigned char*>(view);
+    const std::size_t pages = (count + page_size - 1) / page_size;
+    std::size_t resident = 0;
+    unsigned char flags[256];
+    for (std::size_t done = 0; done < pages;) {
+      const std::size_t part = pages - done < sizeof flags ? pages - done : sizeof flags;
+      if (mincore(at + done * page_size, part * page_size, flags) != 0) return true;
+      for (std::size_t k = 0; k < part; ++k) resident += flags[k] & 1;
+      done += part;
+    }
+    return resident * 2 >= pages;
+  }
+
+  void Preload(const unsigned char* view, std::size_t count) override {
+#if defined(__linux__)
+    // MADV_POPULATE_READ (Linux 5.14) by its number, which older headers lack; an older kernel
+    // refuses it, and the bytes then come in as they are read.
+    constexpr int kPopulateRead = 22;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): madvise takes no const view
+    (void)madvise(const_cast<unsigned char*>(view), count, kPopulateRead);
+#else
+    (void)view;
+    (void)count;
+#endif
+  }
+
   bool IsRegularFile(Handle handle, std::int64_t* offset) override {
     struct stat info;
     if (fstat(static_cast<int>(handle), &info) != 0) return false;

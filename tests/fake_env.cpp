@@ -168,7 +168,7 @@ int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const uns
   std::copy_n(reinterpret_cast<const unsigned char*>(contents.data()) + from, *count, copy.get());
   *view = copy.get();
   views_[copy.get()] = std::move(copy);
-  ++mappedViews;
+  mostMappedViews = std::max(mostMappedViews, ++mappedViews);
   return 0;
 }
 

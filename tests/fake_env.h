@@ -77,10 +77,15 @@ class FakeEnv : public Env {
   // Files opened by path can be mapped (Map) as well as read, each window a copy of its own;
   // off, Map answers kNotMappable and the program reads them, as for a pipe.
   bool mapsFiles = false;
-  // Windows mapped and not yet unmapped.
+  // Windows mapped and not yet unmapped, and the most of them at any one time.
   int mappedViews = 0;
+  int mostMappedViews = 0;
   // What ProcessorCount answers: more than 1 walks a mapped log on that many threads.
   int processors = 1;
+  // What IsResident answers: false has the windows of a log walked on threads preloaded.
+  bool resident = true;
+  // The windows preloaded.
+  int preloadedViews = 0;
 
   // Once a file written through this env holds `diskSpace` bytes, a write to it gives
   // kDiskWriteError, as on a full disk; only the bytes that fitted are kept.
@@ -110,6 +115,10 @@ class FakeEnv : public Env {
   NativeConsole* SystemConsole() override { return systemConsole; }
   const char* Variable(const char* name) override;
   int ProcessorCount() override { return processors; }
+  bool IsResident(const unsigned char* /*view*/, std::size_t /*count*/) override {
+    return resident;
+  }
+  void Preload(const unsigned char* /*view*/, std::size_t /*count*/) override { ++preloadedViews; }
   [[noreturn]] void Exit(int code) override;
 
  private:

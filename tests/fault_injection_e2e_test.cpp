@@ -433,41 +433,49 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
 }
 
 // The log shrinks while a window of it is mapped, in either pass of a run with the box or in
-// the one reading of a run without: the bytes it lost read as zeros, and the run ends with a
-// failed read before any bulletin is made, not with a signal.
+// the one reading of a run without, with one window or with several mapped ahead for other
+// threads: the bytes it lost read as zeros, on whichever thread reads them, and the run ends
+// with a failed read before any bulletin is made, not with a signal.
 TEST(LogShrinksUnderItsWindow, TheRunEndsWithAFailedRead) {
   if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
+  const std::string one_window = FixtureLog();
+  std::string repeated;
+  while (repeated.size() < (std::size_t{13} << 20)) repeated += one_window;
+  const std::string several_windows = repeated;
   for (const bool two_passes : {false, true}) {
-    SCOPED_TRACE(two_passes ? "read twice" : "read once");
-    ToolSandbox traced;
-    traced.WriteConfig("XFER.LOG", "TOP.BBS");
-    traced.WriteFile("XFER.LOG", FixtureLog());
-    ToolOptions options;
-    options.executable = DIZ10OVA_FAULT_TOOL;
-    options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace")};
-    if (two_passes) options.environment.push_back(kBoxDrawn);
-    ASSERT_EQ(traced.Run(options).exitCode, 0);
-    std::vector<std::size_t> maps;
-    const std::vector<TracedCall> calls = ParseTrace(traced.ReadFile("trace"));
-    for (std::size_t k = 0; k < calls.size(); ++k) {
-      if (calls[k].call == "map") maps.push_back(k + 1);
-    }
-    ASSERT_GE(maps.size(), two_passes ? 2u : 1u) << "each pass should map the log";
-
-    for (const std::size_t map : maps) {
-      SCOPED_TRACE("the log is cut after call " + std::to_string(map));
-      ToolSandbox box;
-      box.WriteConfig("XFER.LOG", "TOP.BBS");
-      box.WriteFile("XFER.LOG", FixtureLog());
-      options.environment = {"DIZ10OVA_SEAM_SHRINK=" + std::to_string(map) + ":XFER.LOG"};
+    for (const std::string* bytes : {&one_window, &several_windows}) {
+      SCOPED_TRACE(std::string(two_passes ? "read twice" : "read once") + ", a log of " +
+                   std::to_string(bytes->size()) + " bytes");
+      ToolSandbox traced;
+      traced.WriteConfig("XFER.LOG", "TOP.BBS");
+      traced.WriteFile("XFER.LOG", *bytes);
+      ToolOptions options;
+      options.executable = DIZ10OVA_FAULT_TOOL;
+      options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace")};
       if (two_passes) options.environment.push_back(kBoxDrawn);
-      const ToolResult result = box.Run(options);
-      EXPECT_EQ(result.exitCode, 161);
-      EXPECT_EQ(result.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
-      if (!two_passes) {
-        EXPECT_TRUE(result.standardError.empty()) << result.standardError;
+      ASSERT_EQ(traced.Run(options).exitCode, 0);
+      std::vector<std::size_t> maps;
+      const std::vector<TracedCall> calls = ParseTrace(traced.ReadFile("trace"));
+      for (std::size_t k = 0; k < calls.size(); ++k) {
+        if (calls[k].call == "map") maps.push_back(k + 1);
       }
-      EXPECT_FALSE(box.Exists("TOP.BBS"));
+      ASSERT_GE(maps.size(), two_passes ? 2u : 1u) << "each pass should map the log";
+
+      for (const std::size_t map : maps) {
+        SCOPED_TRACE("the log is cut after call " + std::to_string(map));
+        ToolSandbox box;
+        box.WriteConfig("XFER.LOG", "TOP.BBS");
+        box.WriteFile("XFER.LOG", *bytes);
+        options.environment = {"DIZ10OVA_SEAM_SHRINK=" + std::to_string(map) + ":XFER.LOG"};
+        if (two_passes) options.environment.push_back(kBoxDrawn);
+        const ToolResult result = box.Run(options);
+        EXPECT_EQ(result.exitCode, 161);
+        EXPECT_EQ(result.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
+        if (!two_passes) {
+          EXPECT_TRUE(result.standardError.empty()) << result.standardError;
+        }
+        EXPECT_FALSE(box.Exists("TOP.BBS"));
+      }
     }
   }
 }

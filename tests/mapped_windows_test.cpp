@@ -8,7 +8,9 @@
 
 #include "fake_env.h"
 #include "log/line_count.h"
+#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
+#include "log/window_scanner.h"
 #include "platform/input_file.h"
 
 namespace diz {
@@ -110,6 +112,51 @@ TEST(MappedWindows, RecordsCutByAWindowEdgeReadWhole) {
                                               "Line End Cut:4600:F.ZIP", "Cps Cut:4500:F.ZIP"}))
         << "scan " << static_cast<int>(scan);
     file.Close();
+    EXPECT_EQ(env.mappedViews, 0);
+  }
+}
+
+// The one reading on threads keeps a window mapped ahead for each other thread, preloads them
+// all when the log's first window is not in memory yet, and gives every one back; the records
+// cut by the edges come out whole whichever thread walks the windows.
+TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
+  const EdgeLog log = MakeEdgeLog();
+  const std::size_t windows = (log.bytes.size() + kWindow - 1) / kWindow;
+  struct Case {
+    int threads;
+    bool resident;
+    int most_mapped;
+    int preloaded;
+  };
+  const Case cases[] = {
+      {1, false, 1, 0},
+      {2, true, 2, 0},
+      {2, false, 2, static_cast<int>(windows)},
+      {8, false, static_cast<int>(windows), static_cast<int>(windows)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.threads) + " threads, " + (c.resident ? "in memory" : "on disk"));
+    FakeEnv env = MappingOnly(log.bytes);
+    env.resident = c.resident;
+    unsigned char buffer[16];
+    InputFile file(env, buffer, sizeof buffer, kWindow);
+    file.Open("XFER.LOG");
+    file.MapFrom(0);
+    TopTable table;
+    {
+      WindowScanner scanner(c.threads, RecordReader::Scan::kWide);
+      OnePassReader reader(file, RecordReader::Scan::kWide, &scanner);
+      LogRecord record;
+      reader.Read(record, table);
+      EXPECT_EQ(reader.lines(), log.lines);
+    }
+    file.Close();
+    std::vector<std::string> fast;
+    for (int r = 1; r <= 4; ++r) fast.push_back(std::string(table.rank(r).alias.view()));
+    EXPECT_EQ(fast,
+              (std::vector<std::string>{"Across The Edge", "Line End Cut", "Cps Cut", "Slow0"}));
+    EXPECT_EQ(env.mostMappedViews, c.most_mapped);
+    EXPECT_EQ(env.preloadedViews, c.preloaded);
     EXPECT_EQ(env.mappedViews, 0);
   }
 }
