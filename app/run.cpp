@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
 #include "output/bulletin.h"
@@ -14,6 +13,7 @@
 #include "platform/failure.h"
 #include "platform/output_file.h"
 #include "platform/program_exit.h"
+#include "rank/threaded_pass.h"
 
 namespace diz {
 namespace {
@@ -90,8 +90,7 @@ std::int64_t ReadTwice(Env& env, RunState& state, TransferLog& log) {
 std::int64_t ReadOnce(Env& env, RunState& state, TransferLog& log) {
   log.OpenOnce(state.config.logPath);
   BeforeReading(env, state.config, log.file().handle());
-  WindowScanner scanner(env.ProcessorCount(), RecordReader::Scan::kWide);
-  OnePassReader reader(log.file(), RecordReader::Scan::kWide, &scanner);
+  ThreadedPass reader(log.file(), env.ProcessorCount());
   reader.Read(state.record, state.table);
   state.n = reader.lines();
   // As after the two passes: a log that shrank under its mapped window ends the run here.

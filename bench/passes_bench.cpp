@@ -127,7 +127,7 @@ void OnePass(benchmark::State& state) {
     table = TopTable();
     file.Open("LOG");
     OnePassReader reader(file, kScan);
-    reader.Read(record, table);
+    while (reader.Next(record, table.threshold())) table.Offer(record);
     file.Close();
     benchmark::DoNotOptimize(table.rank(1).cps);
   }

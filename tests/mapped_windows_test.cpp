@@ -8,10 +8,9 @@
 
 #include "fake_env.h"
 #include "log/line_count.h"
-#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
-#include "log/window_scanner.h"
 #include "platform/input_file.h"
+#include "rank/threaded_pass.h"
 
 namespace diz {
 namespace {
@@ -125,7 +124,7 @@ TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
   struct Case {
     int threads;
     bool resident;
-    int most_mapped;
+    int mostMapped;
     int preloaded;
   };
   const Case cases[] = {
@@ -144,8 +143,7 @@ TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
     file.MapFrom(0);
     TopTable table;
     {
-      WindowScanner scanner(c.threads, RecordReader::Scan::kWide);
-      OnePassReader reader(file, RecordReader::Scan::kWide, &scanner);
+      ThreadedPass reader(file, c.threads);
       LogRecord record;
       reader.Read(record, table);
       EXPECT_EQ(reader.lines(), log.lines);
@@ -155,7 +153,7 @@ TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
     for (int r = 1; r <= 4; ++r) fast.push_back(std::string(table.rank(r).alias.view()));
     EXPECT_EQ(fast,
               (std::vector<std::string>{"Across The Edge", "Line End Cut", "Cps Cut", "Slow0"}));
-    EXPECT_EQ(env.mostMappedViews, c.most_mapped);
+    EXPECT_EQ(env.mostMappedViews, c.mostMapped);
     EXPECT_EQ(env.preloadedViews, c.preloaded);
     EXPECT_EQ(env.mappedViews, 0);
   }

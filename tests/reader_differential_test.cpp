@@ -17,6 +17,7 @@
 #include "log/one_pass_reader.h"
 #include "log/record_reader.h"
 #include "platform/input_file.h"
+#include "rank/threaded_pass.h"
 #include "rank/top_table.h"
 #include "read_sweep.h"
 #include "reference_reader.h"
@@ -390,7 +391,7 @@ std::vector<std::string> OnePassTable(const std::string& bytes, const Reading& r
   OnePassReader reader(file, reading.scan);
   TopTable table;
   LogRecord record;
-  reader.Read(record, table);
+  while (reader.Next(record, table.threshold())) table.Offer(record);
   file.Release();
   return Rows(table);
 }
@@ -509,8 +510,7 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     file.MapFrom(0);
     TopTable table;
     {
-      WindowScanner scanner(threads, scan);
-      OnePassReader reader(file, scan, &scanner);
+      ThreadedPass reader(file, threads, scan);
       LogRecord record;
       reader.Read(record, table);
       file.Release();

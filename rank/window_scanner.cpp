@@ -1,4 +1,4 @@
-#include "log/window_scanner.h"
+#include "rank/window_scanner.h"
 
 #include <limits>
 #include <system_error>
@@ -117,9 +117,9 @@ void WindowScanner::WalkWindow(Job& job) const {
   tally.Resume(job.before);
   tally.Enter(job.begin);
   tally.Cover(job.end);
-  walk.end_of_text = tally.fixed();
+  walk.endOfText = tally.fixed();
   walk.lines = tally.fixed() ? tally.lines() : tally.ends();
-  walk.open_line = tally.open_line();
+  walk.openLine = tally.open_line();
 
   walk.table = TopTable();
   walk.records = 0;
@@ -129,7 +129,7 @@ void WindowScanner::WalkWindow(Job& job) const {
   if (walk.start == nullptr) return;
   InputFile bytes(walk.start, job.end);
   RecordReader reader(bytes, scan_);
-  LogRecord record;
+  LogRecord record{};
   for (;;) {
     bool complete = true;
     const std::int64_t read = reader.ReadRecords(

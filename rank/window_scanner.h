@@ -3,9 +3,10 @@
 // record that ends in it: the records, the ten fastest of them and the window's line ends. The
 // reader takes a window's walk only when its own arrives exactly where that walk began, so a
 // wrong guess costs time, never a record. No thread but the reader's makes a system call.
-#ifndef DIZ10OVA_LOG_WINDOW_SCANNER_H_
-#define DIZ10OVA_LOG_WINDOW_SCANNER_H_
+#ifndef DIZ10OVA_RANK_WINDOW_SCANNER_H_
+#define DIZ10OVA_RANK_WINDOW_SCANNER_H_
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -27,9 +28,9 @@ struct WindowWalk {
   TopTable table;  // the ten fastest of those records
   // The window's line ends, or, where a 0x1A stands in it, the lines in front of that 0x1A as
   // the line-count pass counts them, from the window's first byte on.
-  bool end_of_text = false;
+  bool endOfText = false;
   std::int64_t lines = 0;
-  bool open_line = false;  // without a 0x1A: the window's last byte is inside a line
+  bool openLine = false;  // without a 0x1A: the window's last byte is inside a line
 };
 
 class WindowScanner final : public InputFile::WindowListener {
@@ -75,10 +76,10 @@ class WindowScanner final : public InputFile::WindowListener {
   std::condition_variable done_;
   bool stopping_ = false;
   bool started_ = false;
-  Job jobs_[InputFile::kMostWindows];
+  std::array<Job, InputFile::kMostWindows> jobs_{};
   std::vector<std::thread> workers_;
 };
 
 }  // namespace diz
 
-#endif  // DIZ10OVA_LOG_WINDOW_SCANNER_H_
+#endif  // DIZ10OVA_RANK_WINDOW_SCANNER_H_

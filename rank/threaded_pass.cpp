@@ -1,0 +1,88 @@
+#include "rank/threaded_pass.h"
+
+#include <limits>
+
+namespace diz {
+
+ThreadedPass::ThreadedPass(InputFile& log, int threads, RecordReader::Scan scan)
+    : log_(log), scan_(scan), scanner_(threads, scan), reader_(log, scan) {
+  if (scanner_.windows_ahead() > 0) log_.MapAhead(scanner_.windows_ahead(), this);
+}
+
+void ThreadedPass::Read(LogRecord& record, TopTable& table) {
+  if (scanner_.windows_ahead() > 0) {
+    // Whether the log is mapped is known once its first bytes are there.
+    log_.Refill();
+    if (log_.mapped()) {
+      ReadMapped(record, table);
+      return;
+    }
+  }
+  // Made after those first bytes are there, so that its tally starts with them.
+  single_.emplace(log_, scan_);
+  while (single_->Next(record, table.threshold())) table.Offer(record);
+}
+
+void ThreadedPass::ReadMapped(LogRecord& record, TopTable& table) {
+  for (;;) {
+    if (log_.mapped()) CountWindows(log_.window_number());
+    if (TakeWalk(table)) continue;
+    std::int64_t count = std::numeric_limits<std::int64_t>::max();
+    if (fixed_) {
+      count = lines_ - read_;
+      if (count <= 0) return;
+    }
+    bool complete = true;
+    // The reader returns after each record that runs into a new window, whose count is then
+    // taken before any record in it is read.
+    const std::int64_t read = reader_.ReadRecords(record, table.threshold(), count, &complete);
+    read_ += read;
+    // At the log's end every window has been counted, as it was unmapped.
+    if (!complete && !fixed_) {
+      fixed_ = true;
+      lines_ = ends_ + (open_line_ ? 1 : 0);
+    }
+    // A record that runs into a new window began in front of any 0x1A there, so it is one of
+    // the first n; past n there is only the record after the last line end, of speed 0.
+    if (read > 0 && (!fixed_ || read_ <= lines_)) table.Offer(record);
+    if (!complete) return;
+  }
+}
+
+void ThreadedPass::Mapped(std::int64_t number, const unsigned char* begin, const unsigned char* end,
+                          int before) {
+  scanner_.Mapped(number, begin, end, before);
+}
+
+void ThreadedPass::Unmapping(std::int64_t number) {
+  if (!fixed_) CountWindows(number);
+  scanner_.Unmapping(number);
+}
+
+void ThreadedPass::CountWindows(std::int64_t last) {
+  for (; counted_ <= last && !fixed_; ++counted_) {
+    const WindowWalk& walk = scanner_.Walk(counted_);
+    if (walk.endOfText) {
+      fixed_ = true;
+      lines_ = ends_ + walk.lines;
+    } else {
+      ends_ += walk.lines;
+      open_line_ = walk.openLine;
+    }
+  }
+}
+
+bool ThreadedPass::TakeWalk(TopTable& table) {
+  if (!log_.mapped() || log_.window_number() == taken_) return false;
+  const WindowWalk& walk = scanner_.Walk(log_.window_number());
+  if (walk.start != log_.begin() || walk.records == 0) return false;
+  // With n fixed, the walk is taken only when all its records are among the first n.
+  if (fixed_ && read_ + walk.records > lines_) return false;
+  taken_ = log_.window_number();
+  table.Merge(walk.table);
+  read_ += walk.records;
+  log_.Consume(walk.stop);
+  return true;
+}
+
+}  // namespace diz

@@ -1,0 +1,67 @@
+// The one reading of a run without the box, into the table: a mapped log on several threads,
+// any other log as OnePassReader reads it. The windows ahead of the reader are walked by a
+// WindowScanner; the reader takes over a window's walk where its own arrives at that walk's
+// start, with the window's line ends, and reads itself only the records in between, those that
+// run across the windows' edges. n is then the sum of the windows' line ends up to the first
+// 0x1A, which bounds the pass from there as the line-count pass would.
+#ifndef DIZ10OVA_RANK_THREADED_PASS_H_
+#define DIZ10OVA_RANK_THREADED_PASS_H_
+
+#include <cstdint>
+#include <optional>
+
+#include "log/log_record.h"
+#include "log/one_pass_reader.h"
+#include "log/record_reader.h"
+#include "platform/input_file.h"
+#include "rank/top_table.h"
+#include "rank/window_scanner.h"
+
+namespace diz {
+
+class ThreadedPass final : public InputFile::WindowListener {
+ public:
+  // Reads on `threads` threads in all; with one, as OnePassReader alone.
+  ThreadedPass(InputFile& log, int threads, RecordReader::Scan scan = RecordReader::Scan::kWide);
+
+  // Reads the pass to its end, offering `table` every record of it that could enter, through
+  // `record`.
+  void Read(LogRecord& record, TopTable& table);
+
+  // The records read.
+  std::int64_t read() const { return single_ ? single_->read() : read_; }
+  // n, the count the line-count pass would have given.
+  std::int64_t lines() const { return single_ ? single_->lines() : lines_; }
+
+  // The scanner walks each window mapped; a window's line count is taken before it is gone.
+  void Mapped(std::int64_t number, const unsigned char* begin, const unsigned char* end,
+              int before) override;
+  void Unmapping(std::int64_t number) override;
+
+ private:
+  void ReadMapped(LogRecord& record, TopTable& table);
+  // Takes the line counts of the windows up to `last`, in order, until one fixes n.
+  void CountWindows(std::int64_t last);
+  // Takes over the walk of the window being read when the reader stands where it began: true
+  // when it did.
+  bool TakeWalk(TopTable& table);
+
+  InputFile& log_;
+  const RecordReader::Scan scan_;
+  WindowScanner scanner_;
+  RecordReader reader_;
+  std::optional<OnePassReader> single_;  // the reading of a log that is not mapped
+  std::int64_t read_ = 0;
+  // The line count from the windows' walks: line ends so far, whether a line is open after
+  // them, and n, once a 0x1A or the log's end fixes it.
+  std::int64_t counted_ = 0;  // the windows counted
+  std::int64_t ends_ = 0;
+  bool open_line_ = false;
+  bool fixed_ = false;
+  std::int64_t lines_ = 0;
+  std::int64_t taken_ = -1;  // the last window whose walk was taken over
+};
+
+}  // namespace diz
+
+#endif  // DIZ10OVA_RANK_THREADED_PASS_H_
