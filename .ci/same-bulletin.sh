@@ -90,10 +90,17 @@ run_boxed() {
       [ "$2" = /dev/null ] || input_windows=$("$wine" winepath -w "$2" 2>/dev/null | tr -d '\r')
       output_windows=$("$wine" winepath -w "$3" 2>/dev/null | tr -d '\r')
       exe_windows=$("$wine" winepath -w "$exe" 2>/dev/null | tr -d '\r')
-      # cmd gives the exit code back as its own.
-      TERM=xterm script -qec "timeout 300 '$wine' cmd /c '$exe_windows <$input_windows >$output_windows'" \
-        /dev/null </dev/null >/dev/null 2>&1
-      echo $? >"$3.code"
+      # cmd gives the exit code back as its own. Under load Wine now and then fails to start a
+      # console program under a pseudo-terminal at all, leaving no output file, where the tool
+      # would have made one in any case: that start is tried again, up to three times.
+      local try
+      for try in 1 2 3; do
+        TERM=xterm script -qec "timeout 300 '$wine' cmd /c '$exe_windows <$input_windows >$output_windows'" \
+          /dev/null </dev/null >/dev/null 2>&1
+        echo $? >"$3.code"
+        [ -e "$3" ] && return
+        echo "same-bulletin: Wine started no program for $3 (try $try)" >&2
+      done
       return
       ;;
   esac
