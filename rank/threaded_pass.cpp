@@ -9,6 +9,8 @@ ThreadedPass::ThreadedPass(InputFile& log, int threads, RecordReader::Scan scan)
   if (scanner_.windows_ahead() > 0) log_.MapAhead(scanner_.windows_ahead(), this);
 }
 
+ThreadedPass::~ThreadedPass() { log_.MapAhead(0, nullptr); }
+
 void ThreadedPass::Read(LogRecord& record, TopTable& table) {
   if (scanner_.windows_ahead() > 0) {
     // Whether the log is mapped is known once its first bytes are there.

@@ -23,6 +23,10 @@ class ThreadedPass final : public InputFile::WindowListener {
  public:
   // Reads on `threads` threads in all; with one, as OnePassReader alone.
   ThreadedPass(InputFile& log, int threads, RecordReader::Scan scan = RecordReader::Scan::kWide);
+  // The log is told of it no more; windows it still has mapped are given back without it.
+  ~ThreadedPass() override;
+  ThreadedPass(const ThreadedPass&) = delete;
+  ThreadedPass& operator=(const ThreadedPass&) = delete;
 
   // Reads the pass to its end, offering `table` every record of it that could enter, through
   // `record`.

@@ -49,19 +49,20 @@ void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
     job.begin = begin;
     job.end = end;
     job.before = before;
-    // The threads start with the first window, so a log that is not mapped starts none. Where
-    // the system starts fewer, the reader's thread walks the windows no other has begun.
-    if (!started_) {
-      started_ = true;
-      try {
-        while (static_cast<int>(workers_.size()) < threads_ - 1) {
-          workers_.emplace_back([this] { Work(); });
-        }
-      } catch (const std::system_error&) {
-      }
-    }
   }
   queued_.notify_one();
+  // The threads start with the first window, so a log that is not mapped starts none; each
+  // begins on a window as soon as it runs. Where the system starts fewer, the reader's thread
+  // walks the windows no other has begun. Only the reader's thread touches workers_.
+  if (!started_) {
+    started_ = true;
+    try {
+      while (static_cast<int>(workers_.size()) < threads_ - 1) {
+        workers_.emplace_back([this] { Work(); });
+      }
+    } catch (const std::system_error&) {
+    }
+  }
 }
 
 void WindowScanner::Unmapping(std::int64_t number) {
