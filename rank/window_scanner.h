@@ -2,7 +2,8 @@
 // walked from where a record most likely starts, just after its first line end, to the last
 // record that ends in it: the records, the ten fastest of them and the window's line ends. The
 // reader takes a window's walk only when its own arrives exactly where that walk began, so a
-// wrong guess costs time, never a record. No thread but the reader's makes a system call.
+// wrong guess costs time, never a record. Only the reader's thread calls the Env: the others
+// read the mapped bytes and wait for work.
 #ifndef DIZ10OVA_RANK_WINDOW_SCANNER_H_
 #define DIZ10OVA_RANK_WINDOW_SCANNER_H_
 
