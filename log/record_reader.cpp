@@ -53,21 +53,27 @@ void KeepCpsText(LogRecord& record, const unsigned char* bytes, std::int64_t siz
   record.cpsLength += size;
 }
 
-// The last comma in front of `stop`, which a record of seven commas has.
-const unsigned char* LastComma(const unsigned char* stop) {
-  while (*--stop != kComma) {
+// The last comma in front of `stop` of the record that starts at `start`, which a record of
+// seven commas has. The bytes of a mapped log that shrinks turn to zeros under the reader, so
+// they may no longer hold the commas the masks found: the search then ends at `start`, and the
+// run ends with the failed read that the loss makes of it, never with a read out of bounds.
+const unsigned char* LastComma(const unsigned char* start, const unsigned char* stop) {
+  while (stop != start) {
+    if (*--stop == kComma) return stop;
   }
-  return stop;
+  return start;
 }
 
 // Copies the fields and the CPS text of a record that stands whole at `begin`, its seventh
-// comma at `seventh` and record.cpsLength already set.
+// comma at `seventh` and record.cpsLength already set. Fields whose commas are gone, where
+// the bytes changed under the reader, are left empty.
 void Keep(const unsigned char* begin, const unsigned char* seventh, LogRecord& record) {
+  const unsigned char* const end = seventh + 1;
   for (BoundedString* field : FieldsOf(record)) {
-    const unsigned char* comma = FindComma(begin, seventh + 1);
+    const unsigned char* comma = FindComma(begin, end);
     field->Clear();
     field->Append(begin, static_cast<std::size_t>(comma - begin));
-    begin = comma + 1;
+    begin = comma != end ? comma + 1 : end;
   }
   const std::int64_t kept =
       record.cpsLength < kCpsTextCapacity ? record.cpsLength : kCpsTextCapacity;
@@ -298,8 +304,9 @@ struct RecordWalk {
                         : ((commas_ahead >> at) | (commas_past << (kScanBlock - 1 - at))) & 0x1F;
         const bool may_beat = filter.MayBeat<kFourDigits>(block + at, window);
         ++read;
-        if ((may_beat || read == count) && TakeRecord(log, record, start, LastComma(block + at),
-                                                      block + at, threshold, read == count)) {
+        if ((may_beat || read == count) &&
+            TakeRecord(log, record, start, LastComma(start, block + at), block + at, threshold,
+                       read == count)) {
           stopped = true;
           break;
         }

@@ -167,16 +167,28 @@ int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const uns
   auto copy = std::make_unique<unsigned char[]>(std::max<std::size_t>(*count, 1));
   std::copy_n(reinterpret_cast<const unsigned char*>(contents.data()) + from, *count, copy.get());
   *view = copy.get();
-  views_[copy.get()] = std::move(copy);
+  views_[*view] = View{std::move(copy), *count, false};
   mostMappedViews = std::max(mostMappedViews, ++mappedViews);
+  if (++maps_ == shrinkAfterMap) {
+    files[open.path].clear();
+    for (auto& [at, mapped] : views_) {
+      // Byte by byte, as the pages of a shrunk file go one at a time under a reader.
+      for (std::size_t k = 0; k < mapped.count; ++k) mapped.bytes[k] = 0;
+      mapped.lost = true;
+    }
+  }
   return 0;
 }
 
 int FakeEnv::Unmap(Handle handle, const unsigned char* view, std::size_t /*count*/) {
   const Open& open = open_.at(handle);
-  if (views_.erase(view) != 1) throw std::invalid_argument("Unmap of a view not mapped");
+  const auto mapped = views_.find(view);
+  if (mapped == views_.end()) throw std::invalid_argument("Unmap of a view not mapped");
+  const bool lost = mapped->second.lost;
+  views_.erase(mapped);
   --mappedViews;
-  return Injected("unmap", open.path);
+  if (const int error = Injected("unmap", open.path)) return error;
+  return lost ? kReadFault : 0;
 }
 
 bool FakeEnv::IsRegularFile(Handle handle, std::int64_t* offset) {

@@ -77,6 +77,11 @@ class FakeEnv : public Env {
   // Files opened by path can be mapped (Map) as well as read, each window a copy of its own;
   // off, Map answers kNotMappable and the program reads them, as for a pipe.
   bool mapsFiles = false;
+  // After the `shrinkAfterMap`-th map (0: never), the file mapped loses every byte, as a log
+  // cut to nothing under the reader: its windows read as zeros from then on, even while
+  // another thread reads them, later maps find its end, and Unmap of each of those windows
+  // fails with kReadFault, as the system reports the loss.
+  int shrinkAfterMap = 0;
   // Windows mapped and not yet unmapped, and the most of them at any one time.
   int mappedViews = 0;
   int mostMappedViews = 0;
@@ -140,7 +145,13 @@ class FakeEnv : public Env {
   std::map<std::string, std::uint64_t> identities_;
   // Each mapped window is a copy of its bytes, gone when it is unmapped, so that a read past
   // its end or after its unmapping is caught as a bad access, as it would be on the system.
-  std::map<const unsigned char*, std::unique_ptr<unsigned char[]>> views_;
+  struct View {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t count = 0;
+    bool lost = false;  // the file shrank under it
+  };
+  std::map<const unsigned char*, View> views_;
+  int maps_ = 0;
   Handle next_ = 100;
 };
 

@@ -9,6 +9,7 @@
 #include "fake_env.h"
 #include "log/line_count.h"
 #include "log/record_reader.h"
+#include "platform/error_number.h"
 #include "platform/input_file.h"
 #include "rank/threaded_pass.h"
 
@@ -156,6 +157,38 @@ TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
     EXPECT_EQ(env.mostMappedViews, c.mostMapped);
     EXPECT_EQ(env.preloadedViews, c.preloaded);
     EXPECT_EQ(env.mappedViews, 0);
+  }
+}
+
+// The log loses its bytes while the threads walk its windows, after any of the first maps:
+// bytes a walk has read once may turn to zeros under it. Whatever the walks then found, the
+// run ends with the failed read of the loss, and nothing is read outside a window.
+TEST(LogShrinksUnderTheThreads, TheRunEndsWithAFailedRead) {
+  std::string bytes;
+  for (int k = 0; bytes.size() < 40 * kWindow; ++k) bytes += Record("Caller", 1 + k % 4799);
+  for (int shrink_after = 1; shrink_after <= 8; ++shrink_after) {
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE("lost after map " + std::to_string(shrink_after));
+      FakeEnv env;
+      env.files["XFER.LOG"] = bytes;
+      env.mapsFiles = true;
+      env.shrinkAfterMap = shrink_after;
+      unsigned char buffer[16];
+      InputFile file(env, buffer, sizeof buffer, kWindow);
+      file.Open("XFER.LOG");
+      file.MapFrom(0);
+      try {
+        ThreadedPass reader(file, 8);
+        TopTable table;
+        LogRecord record;
+        reader.Read(record, table);
+        file.Release();
+        ADD_FAILURE() << "the loss was not seen";
+      } catch (const ExitCalled& exit) {
+        EXPECT_EQ(exit.code, kReadFault);
+      }
+      EXPECT_EQ(env.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
+    }
   }
 }
 
