@@ -45,7 +45,6 @@ void InputFile::MapFrom(std::int64_t offset) {
   mapped_all_ = false;
   next_offset_ = offset;
   front_number_ = 0;
-  mapped_number_ = 0;
   before_ = -1;
   preload_ = false;
 }
@@ -107,8 +106,9 @@ bool InputFile::MapOne() {
   next_offset_ = start + static_cast<std::int64_t>(count);
   // A window shorter than asked for ends at the file's end, so no window is mapped after it.
   mapped_all_ = count < map_window_;
-  if (listener_ != nullptr) listener_->Mapped(mapped_number_, view + skip, view + count, before_);
-  ++mapped_number_;
+  if (listener_ != nullptr) {
+    listener_->Mapped(front_number_ + windows_ - 1, view + skip, view + count, before_);
+  }
   before_ = view[count - 1];
   return true;
 }

@@ -129,11 +129,10 @@ class InputFile {
   std::int64_t next_offset_ = 0;  // the file's byte at the end of the window
   bool mapped_all_ = false;       // a window shorter than asked for was mapped: the file's end
   Window ring_[kMostWindows];
-  int front_ = 0;    // the window being read, in ring_
-  int windows_ = 0;  // the windows mapped, from front_ on
-  std::int64_t front_number_ = 0;
-  std::int64_t mapped_number_ = 0;  // the number the next window mapped gets
-  int before_ = -1;                 // the last byte of the last window mapped
+  int front_ = 0;                  // the window being read, in ring_
+  int windows_ = 0;                // the windows mapped, from front_ on
+  std::int64_t front_number_ = 0;  // the number of the window being read; the others follow it
+  int before_ = -1;                // the last byte of the last window mapped
   int ahead_ = 0;
   WindowListener* listener_ = nullptr;
   bool preload_ = false;  // the windows ahead are brought into memory as they are mapped

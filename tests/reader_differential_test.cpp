@@ -311,19 +311,32 @@ std::vector<std::string> Rows(const TopTable& table) {
   return rows;
 }
 
-// The table the rules give: n from the line count, then records 1 to n, or up to the one the
-// physical end cuts off.
-std::vector<std::string> ReferenceTable(const std::string& bytes) {
-  const std::int64_t n = ReferenceLog(bytes).CountLines();
+// What the rules give: n from the line count, then records 1 to n, or up to the one the
+// physical end cuts off, and the table of those records.
+struct ReferenceRun {
+  std::int64_t n = 0;
+  std::int64_t read = 0;
+  std::vector<std::string> rows;
+};
+
+ReferenceRun RunByTheRules(const std::string& bytes) {
+  ReferenceRun run;
+  run.n = ReferenceLog(bytes).CountLines();
   ReferenceLog log(bytes);
   TopTable table;
   LogRecord record;
-  for (std::int64_t i = 0; i < n; ++i) {
+  while (run.read < run.n) {
+    ++run.read;
     const bool complete = log.ReadRecord(record);
     table.Offer(record);
     if (!complete) break;
   }
-  return Rows(table);
+  run.rows = Rows(table);
+  return run;
+}
+
+std::vector<std::string> ReferenceTable(const std::string& bytes) {
+  return RunByTheRules(bytes).rows;
 }
 
 struct Reading {
@@ -334,23 +347,35 @@ struct Reading {
 
 constexpr std::size_t kTestWindow = static_cast<std::size_t>(Env::kMapAlignment);
 
+// The log "LOG" in a fake file layer, open and read as `reading` says.
+struct TestLog {
+  TestLog(const std::string& bytes, const Reading& reading) : mapped(reading.mapped) {
+    env.files["LOG"] = bytes;
+    env.readChunk = reading.chunk;
+    env.mapsFiles = reading.mapped;
+    Open();
+  }
+  void Open() {
+    file.Open("LOG");
+    if (mapped) file.MapFrom(0);
+  }
+
+  bool mapped;
+  FakeEnv env;
+  std::vector<unsigned char> buffer = std::vector<unsigned char>(4096);
+  InputFile file{env, buffer.data(), buffer.size(), kTestWindow};
+};
+
 // The table of the run with the box: the line count, then the record pass, in turns that end
 // where the percentage would change, here at random.
 std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& reading,
                                       std::mt19937_64& random) {
-  FakeEnv env;
-  env.files["LOG"] = bytes;
-  env.readChunk = reading.chunk;
-  env.mapsFiles = reading.mapped;
-  std::vector<unsigned char> buffer(4096);
-  InputFile file(env, buffer.data(), buffer.size(), kTestWindow);
-  file.Open("LOG");
-  if (reading.mapped) file.MapFrom(0);
+  TestLog log(bytes, reading);
+  InputFile& file = log.file;
   const std::int64_t n =
       reading.scan == RecordReader::Scan::kPortable ? CountLinesPortable(file) : CountLines(file);
   file.Close();
-  file.Open("LOG");
-  if (reading.mapped) file.MapFrom(0);
+  log.Open();
   RecordReader reader(file, reading.scan);
   TopTable table;
   LogRecord record;
@@ -365,34 +390,14 @@ std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& r
   return Rows(table);
 }
 
-// The records the run with the box reads: n, or those up to the one the physical end cuts off.
-std::int64_t ReferenceRecordsRead(const std::string& bytes) {
-  const std::int64_t n = ReferenceLog(bytes).CountLines();
-  ReferenceLog log(bytes);
-  LogRecord record;
-  std::int64_t i = 0;
-  while (i < n) {
-    ++i;
-    if (!log.ReadRecord(record)) break;
-  }
-  return i;
-}
-
 // The table of the run without the box, the log read once.
 std::vector<std::string> OnePassTable(const std::string& bytes, const Reading& reading) {
-  FakeEnv env;
-  env.files["LOG"] = bytes;
-  env.readChunk = reading.chunk;
-  env.mapsFiles = reading.mapped;
-  std::vector<unsigned char> buffer(4096);
-  InputFile file(env, buffer.data(), buffer.size(), kTestWindow);
-  file.Open("LOG");
-  if (reading.mapped) file.MapFrom(0);
-  OnePassReader reader(file, reading.scan);
+  TestLog log(bytes, reading);
+  OnePassReader reader(log.file, reading.scan);
   TopTable table;
   LogRecord record;
   while (reader.Next(record, table.threshold())) table.Offer(record);
-  file.Release();
+  log.file.Release();
   return Rows(table);
 }
 
@@ -496,29 +501,21 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
                                        RecordReader::Scan::kPortable};
   for (std::uint64_t c = 0; c < cases; ++c) {
     const std::string bytes = ManyWindowLog(random);
-    const std::vector<std::string> want = ReferenceTable(bytes);
-    const std::int64_t want_n = ReferenceLog(bytes).CountLines();
-    const std::int64_t want_read = ReferenceRecordsRead(bytes);
+    const ReferenceRun want = RunByTheRules(bytes);
     const RecordReader::Scan scan = kScans[c % std::size(kScans)];
     const int threads = 2 + static_cast<int>(random() % 7);
-    FakeEnv env;
-    env.files["LOG"] = bytes;
-    env.mapsFiles = true;
-    std::vector<unsigned char> buffer(4096);
-    InputFile file(env, buffer.data(), buffer.size(), kTestWindow);
-    file.Open("LOG");
-    file.MapFrom(0);
+    TestLog log(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
     TopTable table;
     {
-      ThreadedPass reader(file, threads, scan);
+      ThreadedPass reader(log.file, threads, scan);
       LogRecord record;
       reader.Read(record, table);
-      file.Release();
-      EXPECT_EQ(reader.lines(), want_n);
-      EXPECT_EQ(std::min(reader.read(), reader.lines()), want_read);
+      log.file.Release();
+      EXPECT_EQ(reader.lines(), want.n);
+      EXPECT_EQ(std::min(reader.read(), reader.lines()), want.read);
     }
-    EXPECT_EQ(Rows(table), want);
-    EXPECT_EQ(env.mappedViews, 0);
+    EXPECT_EQ(Rows(table), want.rows);
+    EXPECT_EQ(log.env.mappedViews, 0);
     if (HasFailure()) {
       ADD_FAILURE() << "case " << c << " of seed " << seed << ", scan " << static_cast<int>(scan)
                     << ", " << threads << " threads, log of " << bytes.size() << " bytes";
