@@ -1,5 +1,6 @@
 #include "rank/window_scanner.h"
 
+#include <algorithm>
 #include <limits>
 #include <system_error>
 
@@ -32,25 +33,27 @@ WindowScanner::WindowScanner(int threads, RecordReader::Scan scan)
 
 WindowScanner::~WindowScanner() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->stopping = true;
+    // A walk under way still reads its window, which may be given back once the scanner is gone.
+    shared_->done.wait(lock, [this] { return !AnyWalking(*shared_); });
   }
-  queued_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  shared_->queued.notify_all();
+  for (std::thread& worker : workers_) worker.detach();
 }
 
 void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
                            const unsigned char* end, int before) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Job& job = jobs_[number % InputFile::kMostWindows];
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    Job& job = shared_->jobs[number % InputFile::kMostWindows];
     job.state = State::kQueued;
     job.number = number;
     job.begin = begin;
     job.end = end;
     job.before = before;
   }
-  queued_.notify_one();
+  shared_->queued.notify_one();
   // The threads start with the first window, so a log that is not mapped starts none; each
   // begins on a window as soon as it runs. Where the system starts fewer, the reader's thread
   // walks the windows no other has begun. Only the reader's thread touches workers_.
@@ -58,7 +61,7 @@ void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
     started_ = true;
     try {
       while (static_cast<int>(workers_.size()) < threads_ - 1) {
-        workers_.emplace_back([this] { Work(); });
+        workers_.emplace_back([shared = shared_, scan = scan_] { Work(*shared, scan); });
       }
     } catch (const std::system_error&) {
     }
@@ -66,30 +69,30 @@ void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
 }
 
 void WindowScanner::Unmapping(std::int64_t number) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  Job& job = jobs_[number % InputFile::kMostWindows];
-  done_.wait(lock, [&job] { return job.state != State::kWalking; });
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  Job& job = shared_->jobs[number % InputFile::kMostWindows];
+  shared_->done.wait(lock, [&job] { return job.state != State::kWalking; });
   job.state = State::kFree;
 }
 
 const WindowWalk& WindowScanner::Walk(std::int64_t number) {
-  Job& job = jobs_[number % InputFile::kMostWindows];
-  std::unique_lock<std::mutex> lock(mutex_);
+  Job& job = shared_->jobs[number % InputFile::kMostWindows];
+  std::unique_lock<std::mutex> lock(shared_->mutex);
   if (job.state == State::kQueued) {
     job.state = State::kWalking;
     lock.unlock();
-    WalkWindow(job);
+    WalkWindow(job, scan_);
     lock.lock();
     job.state = State::kDone;
-    done_.notify_all();
+    shared_->done.notify_all();
   }
-  done_.wait(lock, [&job] { return job.state == State::kDone; });
+  shared_->done.wait(lock, [&job] { return job.state == State::kDone; });
   return job.walk;
 }
 
-WindowScanner::Job* WindowScanner::NextQueued() {
+WindowScanner::Job* WindowScanner::NextQueued(Shared& shared) {
   Job* next = nullptr;
-  for (Job& job : jobs_) {
+  for (Job& job : shared.jobs) {
     if (job.state == State::kQueued && (next == nullptr || job.number < next->number)) {
       next = &job;
     }
@@ -97,24 +100,30 @@ WindowScanner::Job* WindowScanner::NextQueued() {
   return next;
 }
 
-void WindowScanner::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
+bool WindowScanner::AnyWalking(const Shared& shared) {
+  return std::any_of(shared.jobs.begin(), shared.jobs.end(),
+                     [](const Job& job) { return job.state == State::kWalking; });
+}
+
+void WindowScanner::Work(Shared& shared, RecordReader::Scan scan) {
+  std::unique_lock<std::mutex> lock(shared.mutex);
   for (;;) {
     Job* job = nullptr;
-    queued_.wait(lock, [this, &job] { return stopping_ || (job = NextQueued()) != nullptr; });
-    if (stopping_) return;
+    shared.queued.wait(
+        lock, [&shared, &job] { return shared.stopping || (job = NextQueued(shared)) != nullptr; });
+    if (shared.stopping) return;
     job->state = State::kWalking;
     lock.unlock();
-    WalkWindow(*job);
+    WalkWindow(*job, scan);
     lock.lock();
     job->state = State::kDone;
-    done_.notify_all();
+    shared.done.notify_all();
   }
 }
 
-void WindowScanner::WalkWindow(Job& job) const {
+void WindowScanner::WalkWindow(Job& job, RecordReader::Scan scan) {
   WindowWalk& walk = job.walk;
-  LineTally tally(LineScanFor(scan_));
+  LineTally tally(LineScanFor(scan));
   tally.Resume(job.before);
   tally.Enter(job.begin);
   tally.Cover(job.end);
@@ -129,7 +138,7 @@ void WindowScanner::WalkWindow(Job& job) const {
   walk.stop = walk.start;
   if (walk.start == nullptr) return;
   InputFile bytes(walk.start, job.end);
-  RecordReader reader(bytes, scan_);
+  RecordReader reader(bytes, scan);
   LogRecord record{};
   for (;;) {
     bool complete = true;

@@ -3,13 +3,15 @@
 // record that ends in it: the records, the ten fastest of them and the window's line ends. The
 // reader takes a window's walk only when its own arrives exactly where that walk began, so a
 // wrong guess costs time, never a record. Only the reader's thread calls the Env: the others
-// read the mapped bytes and wait for work.
+// read the mapped bytes and wait for work. The scanner does not wait for its threads to end,
+// which takes the system about a millisecond (their stacks given back), only for their walks.
 #ifndef DIZ10OVA_RANK_WINDOW_SCANNER_H_
 #define DIZ10OVA_RANK_WINDOW_SCANNER_H_
 
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,6 +42,7 @@ class WindowScanner final : public InputFile::WindowListener {
 
   // Walks with `threads` threads in all (at most kMostThreads), the reader's one of them.
   WindowScanner(int threads, RecordReader::Scan scan);
+  // Once the walks under way are done, no thread reads a window again.
   ~WindowScanner() override;
   WindowScanner(const WindowScanner&) = delete;
   WindowScanner& operator=(const WindowScanner&) = delete;
@@ -65,19 +68,28 @@ class WindowScanner final : public InputFile::WindowListener {
     WindowWalk walk;
   };
 
-  void Work();
-  // The queued job of the lowest number, or nullptr; called with the lock held.
-  Job* NextQueued();
-  void WalkWindow(Job& job) const;
+  // What the threads share with the reader's: each thread holds it until it ends, which may be
+  // after the scanner is gone.
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::condition_variable done;
+    bool stopping = false;
+    std::array<Job, InputFile::kMostWindows> jobs{};
+  };
+
+  // The queued job of the lowest number, or nullptr; called with the lock held, as is
+  // AnyWalking.
+  static Job* NextQueued(Shared& shared);
+  static bool AnyWalking(const Shared& shared);
+
+  static void Work(Shared& shared, RecordReader::Scan scan);
+  static void WalkWindow(Job& job, RecordReader::Scan scan);
 
   const int threads_;
   const RecordReader::Scan scan_;
-  std::mutex mutex_;
-  std::condition_variable queued_;
-  std::condition_variable done_;
-  bool stopping_ = false;
+  const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   bool started_ = false;
-  std::array<Job, InputFile::kMostWindows> jobs_{};
   std::vector<std::thread> workers_;
 };
 
