@@ -330,10 +330,13 @@ TEST_P(FaultInjection, AWriteThatStoresLessGivesDiskFullAndKeepsWhatWasStored) {
     const bool to_bulletin = call.fd == BulletinAt(good.calls, k);
     const std::string kept =
         good.bulletin.substr(0, HandedBefore(good.calls, k) + (to_bulletin ? call.size / 2 : 0));
-    // The rest of the short write is tried once more, which finds the disk full.
+    // The rest of the short write is tried once more, which finds the disk full. To the same
+    // descriptor as in this run: its number may differ from the good run's, where the
+    // sanitizers' own pipes come and go as the walking threads end.
     ASSERT_GE(bad.calls.size(), k + 3);
+    EXPECT_EQ(bad.calls[k].call, "write");
     EXPECT_EQ(bad.calls[k + 1].call, "write");
-    EXPECT_EQ(bad.calls[k + 1].fd, call.fd);
+    EXPECT_EQ(bad.calls[k + 1].fd, bad.calls[k].fd);
     EXPECT_EQ(bad.calls[k + 1].size, call.size - call.size / 2);
     if (call.fd == 1) {
       // Standard output is the full one: the message goes to standard error instead.
