@@ -78,13 +78,6 @@ class Env {
   // reads them fastest; where the system cannot, they come in as they are read. A byte the file
   // no longer holds is left to the reading, which fails as Unmap tells.
   virtual void Preload(const unsigned char* /*view*/, std::size_t /*count*/) {}
-  // The bytes of the file open at `handle`, or -1 where the system cannot say.
-  virtual std::int64_t FileSize(Handle /*handle*/) { return -1; }
-  // Memory of the program's own for windows of a file that is read into them rather than
-  // mapped, `size` bytes laid out so that the system can back them with large pages: fresh
-  // memory in small pages costs a page fault for every 4 KiB. nullptr where it cannot give it.
-  virtual unsigned char* AllocateWindows(std::size_t /*size*/) { return nullptr; }
-  virtual void FreeWindows(unsigned char* /*memory*/, std::size_t /*size*/) {}
 
   // True for a file on disk, which can be opened again or read again from any byte, with the
   // byte it stands at in *offset; false for a pipe, a terminal or a device, whose bytes go by

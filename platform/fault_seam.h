@@ -23,9 +23,6 @@ void Mapped(int fd);
 // Whether standard error is to be taken for a terminal, so that the run shows its box and
 // reads the log twice without a pseudo-terminal around it.
 bool StandardErrorIsTerminal();
-// Whether files count as in memory (1), so that a log read on threads is mapped, or as not
-// (0), so that it is read into windows of the program's own; -1: as the system says.
-int FilesInMemory();
 #else
 inline int Before(Call /*call*/, int /*fd*/, const char* /*path*/, std::size_t* /*size*/) {
   return 0;
@@ -33,7 +30,6 @@ inline int Before(Call /*call*/, int /*fd*/, const char* /*path*/, std::size_t* 
 inline void Opened(int /*fd*/) {}
 inline void Mapped(int /*fd*/) {}
 inline bool StandardErrorIsTerminal() { return false; }
-inline int FilesInMemory() { return -1; }
 #endif
 
 }  // namespace diz::fault_seam

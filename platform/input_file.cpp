@@ -61,7 +61,6 @@ void InputFile::UnmapFront() {
   --windows_;
   ++front_number_;
   begin_ = end_ = buffer_;
-  if (read_windows_ != nullptr) return;
   if (const int error = env_->Unmap(handle_, window.view, window.count); error != 0) {
     RuntimeError(*env_, error, "read", label_);
   }
@@ -69,57 +68,9 @@ void InputFile::UnmapFront() {
 
 void InputFile::Release() {
   while (windows_ > 0) UnmapFront();
-  if (read_windows_ != nullptr) {
-    env_->FreeWindows(read_windows_, read_window_ * static_cast<std::size_t>(read_slots_));
-    read_windows_ = nullptr;
-  }
-}
-
-bool InputFile::ReadWindowsFrom(const unsigned char* view, std::size_t count) {
-  const std::size_t window = map_window_ < kReadWindow ? map_window_ : kReadWindow;
-  const int slots = ahead_ + 1;
-  unsigned char* memory = env_->AllocateWindows(window * static_cast<std::size_t>(slots));
-  if (memory == nullptr) return false;
-  read_windows_ = memory;
-  read_window_ = window;
-  read_slots_ = slots;
-  // Nothing of the file is read yet, so the handle still stands at the first byte wanted.
-  if (const int error = env_->Unmap(handle_, view, count); error != 0) {
-    RuntimeError(*env_, error, "read", label_);
-  }
-  return true;
-}
-
-bool InputFile::ReadOne() {
-  // The windows in use are numbered one after another, so no two of them share a slot.
-  const std::int64_t number = front_number_ + windows_;
-  unsigned char* const window =
-      read_windows_ + static_cast<std::size_t>(number % read_slots_) * read_window_;
-  std::size_t count = 0;
-  while (count < read_window_) {
-    const std::size_t left = read_window_ - count;
-    std::size_t got = 0;
-    if (const int error =
-            env_->Read(handle_, window + count, left < kWindowRead ? left : kWindowRead, &got);
-        error != 0) {
-      RuntimeError(*env_, error, "read", label_);
-    }
-    if (got == 0) break;
-    count += got;
-  }
-  // A window that is not filled ends at the file's end, as a short mapped one does.
-  mapped_all_ = count < read_window_;
-  if (count == 0) return true;
-  WindowAt(windows_) = Window{window, count, 0};
-  ++windows_;
-  next_offset_ += static_cast<std::int64_t>(count);
-  if (listener_ != nullptr) listener_->Mapped(number, window, window + count, before_);
-  before_ = window[count - 1];
-  return true;
 }
 
 bool InputFile::MapOne() {
-  if (read_windows_ != nullptr) return ReadOne();
   const std::int64_t start = next_offset_ - next_offset_ % Env::kMapAlignment;
   const unsigned char* view = nullptr;
   std::size_t count = 0;
@@ -136,15 +87,9 @@ bool InputFile::MapOne() {
   }
   // Walkers on other threads would fault the windows of a file that is not in memory yet in out
   // of order, which the disk reads slowest; the first window tells for the whole file.
-  const bool first = !mapped_before_;
-  mapped_before_ = true;
-  if (first && ahead_ > 0 && count > 0 && !env_->IsResident(view, count)) {
-    const std::int64_t left = env_->FileSize(handle_) - next_offset_;
-    const bool small = left <= kMostWindowsReadInto * static_cast<std::int64_t>(map_window_);
-    if (copy_ == -1 && small && ReadWindowsFrom(view, count)) return ReadOne();
-    preload_ = true;
-  }
+  if (ahead_ > 0 && !mapped_before_ && count > 0) preload_ = !env_->IsResident(view, count);
   if (preload_ && count > 0) env_->Preload(view, count);
+  mapped_before_ = true;
   const auto skip = static_cast<std::size_t>(next_offset_ - start);
   if (count <= skip) {
     // The end of the file, where it stands now: it may have shrunk since the last window.

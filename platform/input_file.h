@@ -1,11 +1,7 @@
 // A file read strictly forward through a buffer that the caller owns, or, for a file on disk
 // where the system can map one, through windows of it mapped in turn: one at a time, or a few
-// ahead of the one being read, for walkers on other threads. A file that must come from the disk
-// is read into windows of the program's own memory instead, in reads the size of those a plain
-// copy makes, which the system reads ahead of at once, where the first windows of a mapping come
-// in slowly. A larger one, where copying costs more than that, and any file where the system
-// has no such memory to give, is mapped, its windows brought into memory in order as they are
-// mapped.
+// ahead of the one being read, for walkers on other threads; those of a file that must come
+// from the disk are brought into memory in order as they are mapped, which the disk does fastest.
 // Every system call is checked where it returns, on the thread that reads; the first failure ends
 // the program with its error number.
 #ifndef DIZ10OVA_PLATFORM_INPUT_FILE_H_
@@ -25,13 +21,6 @@ class InputFile {
   static constexpr std::size_t kMapWindow = std::size_t{4} << 20;
   // The most windows mapped at once.
   static constexpr int kMostWindows = 16;
-  // Windows read into the program's memory are smaller, so that the walkers start sooner after
-  // the disk and the last one is walked soon after the file's last byte comes in.
-  static constexpr std::size_t kReadWindow = std::size_t{1} << 20;
-  // The size of each read that fills them.
-  static constexpr std::size_t kWindowRead = std::size_t{128} << 10;
-  // A file on disk of more than this many mapped windows' bytes (128 MiB) is mapped after all.
-  static constexpr std::int64_t kMostWindowsReadInto = 32;
 
   // Told of each window mapped ahead, so that its bytes can be read on another thread while
   // it stays mapped. Windows are numbered from 0, the first after MapFrom.
@@ -78,7 +67,7 @@ class InputFile {
   // Gives back the mapped windows, if any; a window the file shrank under fails as a read.
   void Release();
 
-  // Whether the bytes being read are those of a mapped window, or of one read into memory.
+  // Whether the bytes being read are those of a mapped window.
   bool mapped() const { return windows_ > 0; }
   // The number of the window being read, while mapped() is true.
   std::int64_t window_number() const { return front_number_; }
@@ -120,11 +109,6 @@ class InputFile {
   bool MapNext();
   // Maps one more window behind the last: false where the file cannot be mapped.
   bool MapOne();
-  // Turns to reading windows into memory of the program's own, for the file `view` is the first
-  // window of, which is then given back: false where the system has no such memory.
-  bool ReadWindowsFrom(const unsigned char* view, std::size_t count);
-  // Reads one more window behind the last; true, like MapOne.
-  bool ReadOne();
   // Unmaps the window being read.
   void UnmapFront();
   Window& WindowAt(int k) { return ring_[(front_ + k) % kMostWindows]; }
@@ -152,10 +136,6 @@ class InputFile {
   int ahead_ = 0;
   WindowListener* listener_ = nullptr;
   bool preload_ = false;  // the windows ahead are brought into memory as they are mapped
-  // Where the windows are read into instead of mapped: a slot of read_window_ bytes for each.
-  unsigned char* read_windows_ = nullptr;
-  std::size_t read_window_ = 0;
-  int read_slots_ = 0;
   std::uint64_t refills_ = 0;
 };
 

@@ -329,7 +329,6 @@ class PosixEnv final : public Env {
   }
 
   bool IsResident(const unsigned char* view, std::size_t count) override {
-    if (const int in_memory = fault_seam::FilesInMemory(); in_memory >= 0) return in_memory == 1;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): mincore takes no const view
     auto* at = const_cast<unsigned char*>(view);
     const std::size_t pages = (count + page_size - 1) / page_size;
@@ -355,36 +354,6 @@ class PosixEnv final : public Env {
     (void)view;
     (void)count;
 #endif
-  }
-
-  std::int64_t FileSize(Handle handle) override {
-    struct stat info;
-    if (fstat(static_cast<int>(handle), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-    return info.st_size;
-  }
-
-  unsigned char* AllocateWindows(std::size_t size) override {
-    // Mapped with room to start on a large page's edge; the rest is given back at once.
-    constexpr std::size_t kLargePage = std::size_t{2} << 20;
-    const std::size_t span = size + kLargePage;
-    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    auto* const first = static_cast<unsigned char*>(mapped);
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(first);
-    const std::size_t head = (kLargePage - at % kLargePage) % kLargePage;
-    // A part not given back stays mapped until the process ends, unused.
-    if (head > 0) (void)munmap(first, head);
-    if (span - head > size) (void)munmap(first + head + size, span - head - size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Where the system refuses, the windows are backed by small pages.
-    (void)madvise(first + head, size, MADV_HUGEPAGE);
-#endif
-    return first + head;
-  }
-
-  void FreeWindows(unsigned char* memory, std::size_t size) override {
-    // Memory of the program's own: failing to give it back leaves it unused until the end.
-    (void)munmap(memory, size);
   }
 
   bool IsRegularFile(Handle handle, std::int64_t* offset) override {

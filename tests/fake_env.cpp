@@ -191,28 +191,6 @@ int FakeEnv::Unmap(Handle handle, const unsigned char* view, std::size_t /*count
   return lost ? kReadFault : 0;
 }
 
-std::int64_t FakeEnv::FileSize(Handle handle) {
-  const Open& open = open_.at(handle);
-  if (open.path.empty() && !standardInputIsRegular) return -1;
-  return static_cast<std::int64_t>(Contents(open).size());
-}
-
-unsigned char* FakeEnv::AllocateWindows(std::size_t size) {
-  if (!givesWindowMemory) return nullptr;
-  auto memory = std::make_unique<unsigned char[]>(size);
-  unsigned char* const at = memory.get();
-  window_memory_[at] = std::move(memory);
-  ++windowMemoryHeld;
-  return at;
-}
-
-void FakeEnv::FreeWindows(unsigned char* memory, std::size_t /*size*/) {
-  if (window_memory_.erase(memory) != 1) {
-    throw std::invalid_argument("FreeWindows of memory not given out");
-  }
-  --windowMemoryHeld;
-}
-
 bool FakeEnv::IsRegularFile(Handle handle, std::int64_t* offset) {
   const Open& open = open_.at(handle);
   *offset = static_cast<std::int64_t>(open.position);

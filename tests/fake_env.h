@@ -87,13 +87,10 @@ class FakeEnv : public Env {
   int mostMappedViews = 0;
   // What ProcessorCount answers: more than 1 walks a mapped log on that many threads.
   int processors = 1;
-  // What IsResident answers: false has the windows of a log walked on threads read into
-  // memory of the program's own, or, where AllocateWindows gives none, preloaded.
+  // What IsResident answers: false has the windows of a log walked on threads preloaded.
   bool resident = true;
-  bool givesWindowMemory = true;
-  // The windows preloaded, and the blocks of window memory given out and not yet freed.
+  // The windows preloaded.
   int preloadedViews = 0;
-  int windowMemoryHeld = 0;
 
   // Once a file written through this env holds `diskSpace` bytes, a write to it gives
   // kDiskWriteError, as on a full disk; only the bytes that fitted are kept.
@@ -127,9 +124,6 @@ class FakeEnv : public Env {
     return resident;
   }
   void Preload(const unsigned char* /*view*/, std::size_t /*count*/) override { ++preloadedViews; }
-  std::int64_t FileSize(Handle handle) override;
-  unsigned char* AllocateWindows(std::size_t size) override;
-  void FreeWindows(unsigned char* memory, std::size_t size) override;
   [[noreturn]] void Exit(int code) override;
 
  private:
@@ -157,7 +151,6 @@ class FakeEnv : public Env {
     bool lost = false;  // the file shrank under it
   };
   std::map<const unsigned char*, View> views_;
-  std::map<const unsigned char*, std::unique_ptr<unsigned char[]>> window_memory_;
   int maps_ = 0;
   Handle next_ = 100;
 };

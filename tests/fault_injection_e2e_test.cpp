@@ -61,9 +61,6 @@ struct Scenario {
   bool oldBulletin = false;
   // The progress box is drawn, so the log is read in two passes.
   bool twoPasses = false;
-  // The log is not in memory yet, so that the one reading reads it into windows of its own
-  // rather than mapping it.
-  bool onDisk = false;
 };
 
 // Last night's bulletin, as the tool wrote it for an empty log.
@@ -71,9 +68,6 @@ std::string OldBulletin() { return e2e::Bulletin({}); }
 
 // The fault build's switch that has standard error taken for a terminal.
 const char kBoxDrawn[] = "DIZ10OVA_SEAM_TERMINAL=1";
-// Its switches that have every file taken for in memory, or for not in memory yet.
-const char kInMemory[] = "DIZ10OVA_SEAM_IN_MEMORY=1";
-const char kOnDisk[] = "DIZ10OVA_SEAM_IN_MEMORY=0";
 
 // A write of the progress box to standard error, which is no file operation of the run.
 bool IsBoxWrite(const TracedCall& call) { return call.call == "write" && call.fd == 2; }
@@ -159,7 +153,6 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     options.environment = seam;
     options.environment.push_back("DIZ10OVA_SEAM_TRACE=" + box.PathOf("trace"));
     if (GetParam().twoPasses) options.environment.push_back(kBoxDrawn);
-    options.environment.push_back(GetParam().onDisk ? kOnDisk : kInMemory);
     options.environment.push_back("TMPDIR=" + temporary_.dir());
     if (GetParam().logThroughPipe) {
       options.inputPipe = log_;
@@ -445,9 +438,7 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
 // The log shrinks while a window of it is mapped, in either pass of a run with the box or in
 // the one reading of a run without, with one window or with several mapped ahead for other
 // threads: the bytes it lost read as zeros, on whichever thread reads them, and the run ends
-// with a failed read before any bulletin is made, not with a signal. The log counts as in
-// memory, so that it is mapped even when it is cut before a byte of it is read; one that is
-// not in memory then is read instead, as the empty file it has become.
+// with a failed read before any bulletin is made, not with a signal.
 TEST(LogShrinksUnderItsWindow, TheRunEndsWithAFailedRead) {
   if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
   const std::string one_window = FixtureLog();
@@ -463,7 +454,7 @@ TEST(LogShrinksUnderItsWindow, TheRunEndsWithAFailedRead) {
       traced.WriteFile("XFER.LOG", *bytes);
       ToolOptions options;
       options.executable = DIZ10OVA_FAULT_TOOL;
-      options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace"), kInMemory};
+      options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace")};
       if (two_passes) options.environment.push_back(kBoxDrawn);
       ASSERT_EQ(traced.Run(options).exitCode, 0);
       std::vector<std::size_t> maps;
@@ -478,8 +469,7 @@ TEST(LogShrinksUnderItsWindow, TheRunEndsWithAFailedRead) {
         ToolSandbox box;
         box.WriteConfig("XFER.LOG", "TOP.BBS");
         box.WriteFile("XFER.LOG", *bytes);
-        options.environment = {"DIZ10OVA_SEAM_SHRINK=" + std::to_string(map) + ":XFER.LOG",
-                               kInMemory};
+        options.environment = {"DIZ10OVA_SEAM_SHRINK=" + std::to_string(map) + ":XFER.LOG"};
         if (two_passes) options.environment.push_back(kBoxDrawn);
         const ToolResult result = box.Run(options);
         EXPECT_EQ(result.exitCode, 161);
@@ -501,10 +491,6 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"LogThroughAPipe", "\r\nTOP.BBS\r\n", true, false, true},
         Scenario{"BulletinOnStandardOutput", "XFER.LOG\r\n", false, true},
         Scenario{"OldBulletin", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, true},
-        Scenario{"NamedFilesOnDisk", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, false, false,
-                 true},
-        Scenario{"LogOnStandardInputOnDisk", "\r\nTOP.BBS\r\n", true, false, false, false, false,
-                 true},
         Scenario{"TwoPassesNamedFiles", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, false,
                  true},
         Scenario{"TwoPassesLogOnStandardInput", "\r\nTOP.BBS\r\n", true, false, false, false, true},

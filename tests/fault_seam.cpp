@@ -8,9 +8,6 @@
 //   DIZ10OVA_SEAM_SHRINK=K:FILE     after call K, a map, FILE is cut to no bytes under the view
 //   DIZ10OVA_SEAM_TERMINAL=1        standard error counts as a terminal: the box is drawn on
 //                                   it, and the log is read in two passes
-//   DIZ10OVA_SEAM_IN_MEMORY=0|1     every file counts as not in memory (0: a log read on
-//                                   threads is read into windows rather than mapped) or as in
-//                                   memory (1: it is mapped)
 #include "platform/fault_seam.h"
 
 #include <fcntl.h>
@@ -131,12 +128,6 @@ void Mapped(int /*fd*/) {
 bool StandardErrorIsTerminal() {
   const char* setting = std::getenv("DIZ10OVA_SEAM_TERMINAL");
   return setting != nullptr && std::strcmp(setting, "1") == 0;
-}
-
-int FilesInMemory() {
-  const char* setting = std::getenv("DIZ10OVA_SEAM_IN_MEMORY");
-  if (setting == nullptr) return -1;
-  return std::strcmp(setting, "1") == 0 ? 1 : 0;
 }
 
 }  // namespace diz::fault_seam

@@ -116,41 +116,28 @@ TEST(MappedWindows, RecordsCutByAWindowEdgeReadWhole) {
   }
 }
 
-// The one reading on threads keeps a window mapped ahead for each other thread, and gives every
-// one back; a log whose first window is not in memory yet is read into windows of memory of the
-// program's own instead, or, where it is large or there is no such memory, mapped with every
-// window preloaded. The records cut by the edges come out whole whichever way it is read and
-// whichever thread walks the windows.
-TEST(MappedWindows, ALogNotInMemoryIsReadIntoWindowsOrPreloaded) {
-  const EdgeLog edge_log = MakeEdgeLog();
-  std::string large = edge_log.bytes;
-  while (large.size() <= InputFile::kMostWindowsReadInto * kWindow) large += Record("Pad", 100);
+// The one reading on threads keeps a window mapped ahead for each other thread, preloads them
+// all when the log's first window is not in memory yet, and gives every one back; the records
+// cut by the edges come out whole whichever thread walks the windows.
+TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
+  const EdgeLog log = MakeEdgeLog();
+  const std::size_t windows = (log.bytes.size() + kWindow - 1) / kWindow;
   struct Case {
     int threads;
     bool resident;
-    bool windowMemory;
-    bool largeLog;
-    int mostMapped;  // -1: every window of the log
+    int mostMapped;
     int preloaded;
   };
   const Case cases[] = {
-      {1, false, true, false, 1, 0},   {2, true, true, false, 2, 0},
-      {2, false, true, false, 1, 0},   {8, false, true, false, 1, 0},
-      {2, false, false, false, 2, -1}, {8, false, false, false, -1, -1},
-      {8, false, true, true, 8, -1},
+      {1, false, 1, 0},
+      {2, true, 2, 0},
+      {2, false, 2, static_cast<int>(windows)},
+      {8, false, static_cast<int>(windows), static_cast<int>(windows)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.threads) + " threads, " + (c.resident ? "in memory" : "on disk") +
-                 (c.windowMemory ? "" : ", no window memory") + (c.largeLog ? ", large log" : ""));
-    const std::string& bytes = c.largeLog ? large : edge_log.bytes;
-    const int windows = static_cast<int>((bytes.size() + kWindow - 1) / kWindow);
-    FakeEnv env;
-    env.files["XFER.LOG"] = bytes;
-    env.mapsFiles = true;
-    // Reads in small pieces, so that a window read into memory takes many of them.
-    env.readChunk = 1000;
+    SCOPED_TRACE(std::to_string(c.threads) + " threads, " + (c.resident ? "in memory" : "on disk"));
+    FakeEnv env = MappingOnly(log.bytes);
     env.resident = c.resident;
-    env.givesWindowMemory = c.windowMemory;
     unsigned char buffer[16];
     InputFile file(env, buffer, sizeof buffer, kWindow);
     file.Open("XFER.LOG");
@@ -160,19 +147,16 @@ TEST(MappedWindows, ALogNotInMemoryIsReadIntoWindowsOrPreloaded) {
       ThreadedPass reader(file, c.threads);
       LogRecord record;
       reader.Read(record, table);
-      std::int64_t lines = 0;
-      for (const char byte : bytes) lines += byte == '\n' ? 1 : 0;
-      EXPECT_EQ(reader.lines(), lines);
+      EXPECT_EQ(reader.lines(), log.lines);
     }
     file.Close();
     std::vector<std::string> fast;
     for (int r = 1; r <= 4; ++r) fast.push_back(std::string(table.rank(r).alias.view()));
     EXPECT_EQ(fast,
               (std::vector<std::string>{"Across The Edge", "Line End Cut", "Cps Cut", "Slow0"}));
-    EXPECT_EQ(env.mostMappedViews, c.mostMapped < 0 ? windows : c.mostMapped);
-    EXPECT_EQ(env.preloadedViews, c.preloaded < 0 ? windows : c.preloaded);
+    EXPECT_EQ(env.mostMappedViews, c.mostMapped);
+    EXPECT_EQ(env.preloadedViews, c.preloaded);
     EXPECT_EQ(env.mappedViews, 0);
-    EXPECT_EQ(env.windowMemoryHeld, 0);
   }
 }
 

@@ -123,32 +123,5 @@ TEST(SystemEnvDeathTest, AClosedStandardInputIsAnInvalidHandleNotAnEmptyLog) {
       testing::ExitedWithCode(6), "^Runtime error 006 at read standard input\\.\r\n$");
 }
 
-// Window memory is trimmed to start on a large page's edge: every byte asked for must still be
-// there, whatever the size. The size of a file is what it holds; a pipe has none.
-TEST(SystemEnv, GivesWindowMemoryOfEveryByteAskedForAndFileSizes) {
-  Env& env = SystemEnv();
-  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{8} << 20) + 4097}) {
-    unsigned char* memory = env.AllocateWindows(size);
-    ASSERT_NE(memory, nullptr);
-    for (std::size_t k = 0; k < size; ++k) memory[k] = static_cast<unsigned char>(k * 7);
-    std::size_t wrong = 0;
-    for (std::size_t k = 0; k < size; ++k) wrong += memory[k] != static_cast<unsigned char>(k * 7);
-    EXPECT_EQ(wrong, 0u) << size;
-    env.FreeWindows(memory, size);
-  }
-
-  ToolSandbox box;
-  box.WriteFile("LOG", std::string(70000, 'x'));
-  const int file = open(box.PathOf("LOG").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(file, 0);
-  EXPECT_EQ(env.FileSize(file), 70000);
-  close(file);
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  EXPECT_EQ(env.FileSize(ends[0]), -1);
-  close(ends[0]);
-  close(ends[1]);
-}
-
 }  // namespace
 }  // namespace diz

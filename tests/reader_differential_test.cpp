@@ -493,8 +493,6 @@ std::string ManyWindowLog(std::mt19937_64& random) {
 
 // The run without the box, its mapped log walked on other threads as well, against the rules:
 // the same table, the same n and the same records read, whatever the threads and the windows.
-// Every other log is not in memory yet, so that it is read into windows instead, in reads that
-// end anywhere.
 TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
   const std::uint64_t cases = FromEnvironment("DIZ10OVA_DIFFERENTIAL_CASES", 1000) / 5;
   const std::uint64_t seed = FromEnvironment("DIZ10OVA_DIFFERENTIAL_SEED", 20261225);
@@ -506,11 +504,7 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     const ReferenceRun want = RunByTheRules(bytes);
     const RecordReader::Scan scan = kScans[c % std::size(kScans)];
     const int threads = 2 + static_cast<int>(random() % 7);
-    const bool on_disk = c % 2 == 1;
-    const std::size_t chunk =
-        on_disk ? 1 + random() % (2 * kTestWindow) : static_cast<std::size_t>(-1);
-    TestLog log(bytes, Reading{scan, chunk, true});
-    log.env.resident = !on_disk;
+    TestLog log(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
     TopTable table;
     {
       ThreadedPass reader(log.file, threads, scan);
@@ -522,11 +516,9 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     }
     EXPECT_EQ(Rows(table), want.rows);
     EXPECT_EQ(log.env.mappedViews, 0);
-    EXPECT_EQ(log.env.windowMemoryHeld, 0);
     if (HasFailure()) {
       ADD_FAILURE() << "case " << c << " of seed " << seed << ", scan " << static_cast<int>(scan)
-                    << ", " << threads << " threads, log of " << bytes.size() << " bytes"
-                    << (on_disk ? ", read in pieces of at most " + std::to_string(chunk) : "");
+                    << ", " << threads << " threads, log of " << bytes.size() << " bytes";
       return;
     }
   }
