@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "log/line_tally.h"
 #include "log/log_format.h"
@@ -39,7 +40,6 @@ WindowScanner::~WindowScanner() {
     shared_->done.wait(lock, [this] { return !AnyWalking(*shared_); });
   }
   shared_->queued.notify_all();
-  for (std::thread& worker : workers_) worker.detach();
 }
 
 void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
@@ -56,12 +56,13 @@ void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
   shared_->queued.notify_one();
   // The threads start with the first window, so a log that is not mapped starts none; each
   // begins on a window as soon as it runs. Where the system starts fewer, the reader's thread
-  // walks the windows no other has begun. Only the reader's thread touches workers_.
+  // walks the windows no other has begun. Each thread is let go at once: it holds what it
+  // shares with the reader until it ends.
   if (!started_) {
     started_ = true;
     try {
-      while (static_cast<int>(workers_.size()) < threads_ - 1) {
-        workers_.emplace_back([shared = shared_, scan = scan_] { Work(*shared, scan); });
+      for (int k = 1; k < threads_; ++k) {
+        std::thread([shared = shared_, scan = scan_] { Work(*shared, scan); }).detach();
       }
     } catch (const std::system_error&) {
     }

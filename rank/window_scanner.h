@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include "log/record_reader.h"
 #include "platform/input_file.h"
@@ -89,8 +87,7 @@ class WindowScanner final : public InputFile::WindowListener {
   const int threads_;
   const RecordReader::Scan scan_;
   const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-  bool started_ = false;
-  std::vector<std::thread> workers_;
+  bool started_ = false;  // the threads are started, with the first window
 };
 
 }  // namespace diz
