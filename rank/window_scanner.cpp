@@ -124,36 +124,39 @@ void WindowScanner::Work(Shared& shared, RecordReader::Scan scan) {
 
 void WindowScanner::WalkWindow(Job& job, RecordReader::Scan scan) {
   WindowWalk& walk = job.walk;
-  LineTally tally(LineScanFor(scan));
-  tally.Resume(job.before);
-  tally.Enter(job.begin);
-  tally.Cover(job.end);
-  walk.endOfText = tally.fixed();
-  walk.lines = tally.fixed() ? tally.lines() : tally.ends();
-  walk.openLine = tally.open_line();
-
   walk.table = TopTable();
   walk.records = 0;
   // The reading's first window starts at a record; any other, most likely after a line end.
   walk.start = job.before < 0 ? job.begin : AfterFirstLineEnd(job.begin, job.end, job.before);
   walk.stop = walk.start;
-  if (walk.start == nullptr) return;
-  InputFile bytes(walk.start, job.end);
-  RecordReader reader(bytes, scan);
-  LogRecord record{};
-  for (;;) {
-    bool complete = true;
-    const std::int64_t read = reader.ReadRecords(
-        record, walk.table.threshold(), std::numeric_limits<std::int64_t>::max(), &complete);
-    if (!complete) {
-      // The record the window's end cut off is the reader's to read, across the edge.
-      walk.records += read - 1;
-      walk.stop = reader.cut();
-      return;
+  // The window's line ends are tallied as the walk goes, from the masks it computes anyway;
+  // the bytes in front of its start and those of the record the window's end cuts off, apart.
+  LineTally tally(LineScanFor(scan));
+  tally.Resume(job.before);
+  tally.Enter(job.begin);
+  if (walk.start != nullptr) {
+    tally.Cover(walk.start);
+    InputFile bytes(walk.start, job.end);
+    RecordReader reader(bytes, scan, &tally);
+    LogRecord record{};
+    for (;;) {
+      bool complete = true;
+      const std::int64_t read = reader.ReadRecords(
+          record, walk.table.threshold(), std::numeric_limits<std::int64_t>::max(), &complete);
+      if (!complete) {
+        // The record the window's end cut off is the reader's to read, across the edge.
+        walk.records += read - 1;
+        walk.stop = reader.cut();
+        break;
+      }
+      walk.records += read;
+      if (read > 0) walk.table.Offer(record);
     }
-    walk.records += read;
-    walk.table.Offer(record);
   }
+  tally.Cover(job.end);
+  walk.endOfText = tally.fixed();
+  walk.lines = tally.fixed() ? tally.lines() : tally.ends();
+  walk.openLine = tally.open_line();
 }
 
 }  // namespace diz

@@ -476,12 +476,15 @@ std::string ManyWindowLog(std::mt19937_64& random) {
       case 4:
         if (below(3) == 0) log += EndOfTextLog(random);
         break;
-      case 5:
-        // A field, or a CPS text, longer than a window.
+      case 5: {
+        // A field, or a CPS text, longer than a window, so that a window holds no line end;
+        // a 0x1A in it must still fix n.
         log += below(2) == 0 ? "" : "A,B,C,D,E,F,G,";
-        log.append(kTestWindow + below(kTestWindow), static_cast<char>('a' + below(26)));
-        log += "\r\n";
+        std::string field(kTestWindow + below(kTestWindow), static_cast<char>('a' + below(26)));
+        if (below(3) == 0) field[below(field.size())] = '\x1a';
+        log += field + "\r\n";
         break;
+      }
       default:
         log += Filler(below(20000), random);
         break;
