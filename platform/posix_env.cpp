@@ -349,14 +349,7 @@ class PosixEnv final : public Env {
     // refuses it, and the bytes then come in as they are read.
     constexpr int kPopulateRead = 22;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): madvise takes no const view
-    auto* at = const_cast<unsigned char*>(view);
-#if defined(MADV_HUGEPAGE)
-    // A view that may be held in large pages has its faults read the disk 2 MiB at a time, as
-    // read() does, rather than one 4 KiB page each: a cold 4 MiB window comes in in about 0.8
-    // ms instead of 4.
-    (void)madvise(at, count, MADV_HUGEPAGE);
-#endif
-    (void)madvise(at, count, kPopulateRead);
+    (void)madvise(const_cast<unsigned char*>(view), count, kPopulateRead);
 #else
     (void)view;
     (void)count;
