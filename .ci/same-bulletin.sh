@@ -100,8 +100,8 @@ run_boxed() {
         echo $? >"$3.code"
         [ -e "$3" ] && return
         echo "same-bulletin: Wine started no program for $3 (try $try)" >&2
-        # Tried again at once, three starts in a row once failed so: the next waits until
-        # Wine's server and its helpers have ended, so that nothing of the failed one is left.
+        # In one run three starts made one right after the other all failed so: the next one
+        # waits until Wine's server and its helpers have ended, and nothing of the last is left.
         timeout 60 "$wineserver" -w >/dev/null 2>&1 || true
         sleep 1
       done
