@@ -150,7 +150,7 @@ void WindowScanner::WalkWindow(Job& job, RecordReader::Scan scan) {
         break;
       }
       walk.records += read;
-      if (read > 0) walk.table.Offer(record);
+      walk.table.Offer(record);
     }
   }
   tally.Cover(job.end);
