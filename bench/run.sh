@@ -158,9 +158,16 @@ for n in "${sizes[@]}"; do
     w=$(micros wc -l "$log")
     tool_us+=("$t")
     r_wc+=("$(ratio "$t" "$w")")
+    # The redirected run against a named run beside it, each first in turn.
+    if ((r % 2 == 0)); then
+      u=$(micros tool_named)
+      f=$(cd "$dir/stdin" && micros tool_redirected "$log")
+    else
+      f=$(cd "$dir/stdin" && micros tool_redirected "$log")
+      u=$(micros tool_named)
+    fi
+    r_file+=("$(ratio "$f" "$u")")
     cd "$dir/stdin"
-    f=$(micros tool_redirected "$log")
-    r_file+=("$(ratio "$f" "$t")")
     p=$(micros tool_piped "$log")
     q=$(micros pipe_alone "$log")
     r_pipe+=("$(ratio "$p" "$q")")
@@ -173,20 +180,25 @@ for n in "${sizes[@]}"; do
     b=$(micros boxed_piped "$log")
     q=$(micros pipe_alone "$log")
     r_boxpipe+=("$(ratio $((b - s)) "$q")")
-    # The awk pipeline takes a hundred times as long: three rounds of it are enough.
-    if ((r < 3)); then
-      a=$(micros exact_awk "$log")
-      r_awk+=("$(ratio "$a" "$t")")
-    fi
+    a=$(micros exact_awk "$log")
+    r_awk+=("$(ratio "$a" "$t")")
     cd "$dir/appended"
     t=$(micros tool_named)
     w=$(micros wc -l "$appended")
     r_small+=("$(ratio "$t" "$w")")
+    # Whichever reads the log first after the runs above pays more for the memory it takes, so
+    # the tool and cat take turns at going first.
     cd "$dir/named"
     drop_cache "$log"
-    t=$(micros cold_tool)
-    drop_cache "$log"
-    c=$(micros cat_once "$log")
+    if ((r % 2 == 0)); then
+      t=$(micros cold_tool)
+      drop_cache "$log"
+      c=$(micros cat_once "$log")
+    else
+      c=$(micros cat_once "$log")
+      drop_cache "$log"
+      t=$(micros cold_tool)
+    fi
     r_cold+=("$(ratio "$t" "$c")")
   done
   for name in wc small cold pipe file awk box boxpipe; do
