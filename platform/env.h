@@ -78,6 +78,14 @@ class Env {
   // reads them fastest; where the system cannot, they come in as they are read. A byte the file
   // no longer holds is left to the reading, which fails as Unmap tells.
   virtual void Preload(const unsigned char* /*view*/, std::size_t /*count*/) {}
+  // Tells the system that a file on disk is read in order from here to its end, and reads its
+  // bytes [offset, offset + size) through `buffer` (`capacity` bytes) now, as such a reading
+  // does, so that the system reads on ahead of them in large pieces; the file's position stays
+  // where it was. It fails as Read does; a file that ends sooner ends it without a failure.
+  virtual int ReadAhead(Handle /*handle*/, std::int64_t /*offset*/, std::size_t /*size*/,
+                        unsigned char* /*buffer*/, std::size_t /*capacity*/) {
+    return 0;
+  }
 
   // True for a file on disk, which can be opened again or read again from any byte, with the
   // byte it stands at in *offset; false for a pipe, a terminal or a device, whose bytes go by

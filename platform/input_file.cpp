@@ -86,9 +86,21 @@ bool InputFile::MapOne() {
                  "read", label_);
   }
   // Walkers on other threads would fault the windows of a file that is not in memory yet in out
-  // of order, which the disk reads slowest; the first window tells for the whole file.
-  if (ahead_ > 0 && !mapped_before_ && count > 0) preload_ = !env_->IsResident(view, count);
-  if (preload_ && count > 0) env_->Preload(view, count);
+  // of order, which the disk reads slowest; the first window tells for the whole file. Its
+  // first window is read through the buffer, not faulted in: a mapping's first fault reads 8 MiB
+  // around it in 4 KiB pages, where a reading in order has the system read ahead in ever larger
+  // pieces, and the windows after it, preloaded in order, come in so too.
+  if (ahead_ > 0 && !mapped_before_ && count > 0) {
+    preload_ = !env_->IsResident(view, count);
+    if (preload_) {
+      if (const int read_error = env_->ReadAhead(handle_, start, count, buffer_, capacity_);
+          read_error != 0) {
+        RuntimeError(*env_, read_error, "read", label_);
+      }
+    }
+  } else if (preload_ && count > 0) {
+    env_->Preload(view, count);
+  }
   mapped_before_ = true;
   const auto skip = static_cast<std::size_t>(next_offset_ - start);
   if (count <= skip) {

@@ -1,7 +1,8 @@
 // A file read strictly forward through a buffer that the caller owns, or, for a file on disk
 // where the system can map one, through windows of it mapped in turn: one at a time, or a few
 // ahead of the one being read, for walkers on other threads; those of a file that must come
-// from the disk are brought into memory in order as they are mapped, which the disk does fastest.
+// from the disk are brought into memory in order as they are mapped, which the disk does
+// fastest, the first by reading it through the buffer, which starts the system reading ahead.
 // Every system call is checked where it returns, on the thread that reads; the first failure ends
 // the program with its error number.
 #ifndef DIZ10OVA_PLATFORM_INPUT_FILE_H_

@@ -71,6 +71,12 @@ bool WaitReady(Handle handle, short events) {
   return poll(&entry, 1, -1) >= 0 || errno == EINTR;
 }
 
+// Whether a read or write that failed is to be made again: it was interrupted, or the
+// descriptor was not ready and now is.
+bool MakeAgain(Handle handle, short events) {
+  return errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(handle, events));
+}
+
 // The system calls on files, each behind the test build's fault hook; the shipped build's hook
 // is empty and compiles away.
 using fault_seam::Call;
@@ -92,6 +98,11 @@ int OpenFile(Call call, const char* path, int flags, mode_t mode = 0) {
 ssize_t ReadFile(int fd, void* buffer, std::size_t size) {
   if (Injected(Call::kRead, fd) != 0) return -1;
   return read(fd, buffer, size);
+}
+
+ssize_t ReadFileAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+  if (Injected(Call::kRead, fd) != 0) return -1;
+  return pread(fd, buffer, size, static_cast<off_t>(offset));
 }
 
 ssize_t WriteFile(int fd, const void* buffer, std::size_t size) {
@@ -238,8 +249,7 @@ class PosixEnv final : public Env {
         *count = static_cast<std::size_t>(got);
         return 0;
       }
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(handle, POLLIN)) continue;
+      if (MakeAgain(handle, POLLIN)) continue;
       return Translate(errno, FileOperation::kRead);
     }
   }
@@ -254,8 +264,7 @@ class PosixEnv final : public Env {
         continue;
       }
       if (put == 0) return Translate(ENOSPC, FileOperation::kWrite);
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(handle, POLLOUT)) continue;
+      if (MakeAgain(handle, POLLOUT)) continue;
       return Translate(errno, FileOperation::kWrite);
     }
     return 0;
@@ -329,6 +338,7 @@ class PosixEnv final : public Env {
   }
 
   bool IsResident(const unsigned char* view, std::size_t count) override {
+    if (fault_seam::NothingInMemory()) return false;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): mincore takes no const view
     auto* at = const_cast<unsigned char*>(view);
     const std::size_t pages = (count + page_size - 1) / page_size;
@@ -354,6 +364,28 @@ class PosixEnv final : public Env {
     (void)view;
     (void)count;
 #endif
+  }
+
+  int ReadAhead(Handle handle, std::int64_t offset, std::size_t size, unsigned char* buffer,
+                std::size_t capacity) override {
+    const int fd = static_cast<int>(handle);
+#if defined(POSIX_FADV_SEQUENTIAL)
+    // Advice, as cat gives it: the system reads ahead twice as far. Refused, the reading goes on.
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    constexpr std::size_t kPiece = std::size_t{128} << 10;  // as cat reads
+    const std::size_t piece = capacity < kPiece ? capacity : kPiece;
+    while (size > 0 && piece > 0) {
+      const ssize_t got = ReadFileAt(fd, buffer, size < piece ? size : piece, offset);
+      if (got < 0) {
+        if (MakeAgain(handle, POLLIN)) continue;
+        return Translate(errno, FileOperation::kRead);
+      }
+      if (got == 0) break;
+      offset += got;
+      size -= static_cast<std::size_t>(got);
+    }
+    return 0;
   }
 
   bool IsRegularFile(Handle handle, std::int64_t* offset) override {

@@ -127,6 +127,23 @@ int FakeEnv::Read(Handle handle, void* buffer, std::size_t size, std::size_t* co
   return 0;
 }
 
+// Reads as Read does, a buffer at a time, and fails as a read; the position stays.
+int FakeEnv::ReadAhead(Handle handle, std::int64_t offset, std::size_t size, unsigned char* buffer,
+                       std::size_t capacity) {
+  const Open& open = open_.at(handle);
+  const std::string& contents = Contents(open);
+  auto at = std::min(static_cast<std::size_t>(offset), contents.size());
+  const std::size_t end = std::min(at + size, contents.size());
+  while (at < end && capacity > 0) {
+    if (const int error = Injected("read", open.path)) return error;
+    const std::size_t n = std::min({end - at, capacity, readChunk});
+    std::memcpy(buffer, contents.data() + at, n);
+    at += n;
+    readAheadBytes += n;
+  }
+  return 0;
+}
+
 int FakeEnv::Write(Handle handle, const void* buffer, std::size_t size) {
   Open& open = open_.at(handle);
   if (const int error = Injected("write", open.path)) return error;

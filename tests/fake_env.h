@@ -89,8 +89,10 @@ class FakeEnv : public Env {
   int processors = 1;
   // What IsResident answers: false has the windows of a log walked on threads preloaded.
   bool resident = true;
-  // The windows preloaded.
+  // The windows preloaded, and the bytes ReadAhead read: the first window of a log that is
+  // not in memory.
   int preloadedViews = 0;
+  std::size_t readAheadBytes = 0;
 
   // Once a file written through this env holds `diskSpace` bytes, a write to it gives
   // kDiskWriteError, as on a full disk; only the bytes that fitted are kept.
@@ -124,6 +126,8 @@ class FakeEnv : public Env {
     return resident;
   }
   void Preload(const unsigned char* /*view*/, std::size_t /*count*/) override { ++preloadedViews; }
+  int ReadAhead(Handle handle, std::int64_t offset, std::size_t size, unsigned char* buffer,
+                std::size_t capacity) override;
   [[noreturn]] void Exit(int code) override;
 
  private:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "expected_bulletin.h"
+#include "platform/env.h"
 #include "tool_runner.h"
 
 namespace diz {
@@ -61,13 +62,30 @@ struct Scenario {
   bool oldBulletin = false;
   // The progress box is drawn, so the log is read in two passes.
   bool twoPasses = false;
+  // The log is taken for one that must come from the disk, whose first window is read through.
+  bool fromDisk = false;
 };
+
+// Whether a file is read after it was mapped: the first window of a log that must come from
+// the disk, read through.
+bool ReadAfterItsMap(const std::vector<TracedCall>& calls) {
+  std::vector<int> mapped;
+  for (const TracedCall& call : calls) {
+    if (call.call == "map") mapped.push_back(call.fd);
+    if (call.call == "close")
+      mapped.erase(std::remove(mapped.begin(), mapped.end(), call.fd), mapped.end());
+    if (call.call == "read" && std::count(mapped.begin(), mapped.end(), call.fd) > 0) return true;
+  }
+  return false;
+}
 
 // Last night's bulletin, as the tool wrote it for an empty log.
 std::string OldBulletin() { return e2e::Bulletin({}); }
 
 // The fault build's switch that has standard error taken for a terminal.
 const char kBoxDrawn[] = "DIZ10OVA_SEAM_TERMINAL=1";
+// And the one that has no file taken for in memory.
+const char kFromDisk[] = "DIZ10OVA_SEAM_NOT_IN_MEMORY=1";
 
 // A write of the progress box to standard error, which is no file operation of the run.
 bool IsBoxWrite(const TracedCall& call) { return call.call == "write" && call.fd == 2; }
@@ -153,6 +171,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     options.environment = seam;
     options.environment.push_back("DIZ10OVA_SEAM_TRACE=" + box.PathOf("trace"));
     if (GetParam().twoPasses) options.environment.push_back(kBoxDrawn);
+    if (GetParam().fromDisk) options.environment.push_back(kFromDisk);
     options.environment.push_back("TMPDIR=" + temporary_.dir());
     if (GetParam().logThroughPipe) {
       options.inputPipe = log_;
@@ -225,6 +244,10 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         EXPECT_FALSE(rewound) << "a log read once is never moved back";
         EXPECT_FALSE(copied) << "a log read once is never copied";
         EXPECT_EQ(log_opens, GetParam().logOnStandardInput ? 0 : 1);
+        // On one processor the log is read on one thread, which reads no window ahead.
+        EXPECT_EQ(ReadAfterItsMap(baseline_.calls),
+                  GetParam().fromDisk && SystemEnv().ProcessorCount() > 1)
+            << "only a log on disk read on threads has its first window read through";
       } else if (GetParam().logOnStandardInput) {
         EXPECT_TRUE(rewound) << "standard input or its copy should be moved back";
         EXPECT_EQ(copied, GetParam().logThroughPipe) << "only a pipe should be copied";
@@ -491,6 +514,10 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"LogThroughAPipe", "\r\nTOP.BBS\r\n", true, false, true},
         Scenario{"BulletinOnStandardOutput", "XFER.LOG\r\n", false, true},
         Scenario{"OldBulletin", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, true},
+        Scenario{"NamedFilesFromDisk", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, false, false,
+                 true},
+        Scenario{"LogOnStandardInputFromDisk", "\r\nTOP.BBS\r\n", true, false, false, false, false,
+                 true},
         Scenario{"TwoPassesNamedFiles", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, false,
                  true},
         Scenario{"TwoPassesLogOnStandardInput", "\r\nTOP.BBS\r\n", true, false, false, false, true},

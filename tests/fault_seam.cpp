@@ -8,6 +8,8 @@
 //   DIZ10OVA_SEAM_SHRINK=K:FILE     after call K, a map, FILE is cut to no bytes under the view
 //   DIZ10OVA_SEAM_TERMINAL=1        standard error counts as a terminal: the box is drawn on
 //                                   it, and the log is read in two passes
+//   DIZ10OVA_SEAM_NOT_IN_MEMORY=1   no file counts as in memory: a log read on threads is read
+//                                   as one that must come from the disk
 #include "platform/fault_seam.h"
 
 #include <fcntl.h>
@@ -127,6 +129,11 @@ void Mapped(int /*fd*/) {
 
 bool StandardErrorIsTerminal() {
   const char* setting = std::getenv("DIZ10OVA_SEAM_TERMINAL");
+  return setting != nullptr && std::strcmp(setting, "1") == 0;
+}
+
+bool NothingInMemory() {
+  const char* setting = std::getenv("DIZ10OVA_SEAM_NOT_IN_MEMORY");
   return setting != nullptr && std::strcmp(setting, "1") == 0;
 }
 

@@ -116,27 +116,33 @@ TEST(MappedWindows, RecordsCutByAWindowEdgeReadWhole) {
   }
 }
 
-// The one reading on threads keeps a window mapped ahead for each other thread, preloads them
-// all when the log's first window is not in memory yet, and gives every one back; the records
-// cut by the edges come out whole whichever thread walks the windows.
+// The one reading on threads keeps a window mapped ahead for each other thread, and gives every
+// one back. When the log's first window is not in memory yet, that window is read through once
+// and each after it preloaded; the records cut by the edges come out whole whichever thread
+// walks the windows.
 TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
   const EdgeLog log = MakeEdgeLog();
-  const std::size_t windows = (log.bytes.size() + kWindow - 1) / kWindow;
+  const int windows = static_cast<int>((log.bytes.size() + kWindow - 1) / kWindow);
   struct Case {
     int threads;
     bool resident;
     int mostMapped;
     int preloaded;
+    std::size_t readAhead;
   };
   const Case cases[] = {
-      {1, false, 1, 0},
-      {2, true, 2, 0},
-      {2, false, 2, static_cast<int>(windows)},
-      {8, false, static_cast<int>(windows), static_cast<int>(windows)},
+      {1, false, 1, 0, 0},
+      {2, true, 2, 0, 0},
+      {2, false, 2, windows - 1, kWindow},
+      {8, false, windows, windows - 1, kWindow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.threads) + " threads, " + (c.resident ? "in memory" : "on disk"));
-    FakeEnv env = MappingOnly(log.bytes);
+    FakeEnv env;
+    env.files["XFER.LOG"] = log.bytes;
+    env.mapsFiles = true;
+    // Only the first window of a log that is not in memory is read, and through the buffer.
+    if (c.readAhead == 0) env.FailOn("read", "XFER.LOG", 100);
     env.resident = c.resident;
     unsigned char buffer[16];
     InputFile file(env, buffer, sizeof buffer, kWindow);
@@ -156,6 +162,7 @@ TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
               (std::vector<std::string>{"Across The Edge", "Line End Cut", "Cps Cut", "Slow0"}));
     EXPECT_EQ(env.mostMappedViews, c.mostMapped);
     EXPECT_EQ(env.preloadedViews, c.preloaded);
+    EXPECT_EQ(env.readAheadBytes, c.readAhead);
     EXPECT_EQ(env.mappedViews, 0);
   }
 }
