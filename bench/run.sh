@@ -96,16 +96,21 @@ bulletin_rows() {
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
 
-# Peak resident memory in KiB of one command run in the current directory.
+# Peak resident memory in KiB of a command run in the current directory: the largest of three
+# runs, as a run at 10^6 that ends before every thread has its window mapped peaks lower.
 peak_rss() {
-  local out
+  local out peak=0 kib
   out=$(mktemp)
-  if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true 2>/dev/null; then
-    /usr/bin/time -o "$out" -f %M "$@" >/dev/null 2>&1 || true
-  else
-    "$build/bench/diz10ova_peak_rss" "$@" >"$out" 2>/dev/null || true
-  fi
-  tail -n 1 "$out"
+  for _ in 1 2 3; do
+    if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true 2>/dev/null; then
+      /usr/bin/time -o "$out" -f %M "$@" >/dev/null 2>&1 || true
+    else
+      "$build/bench/diz10ova_peak_rss" "$@" >"$out" 2>/dev/null || true
+    fi
+    kib=$(tail -n 1 "$out")
+    ((kib > peak)) && peak=$kib
+  done
+  echo "$peak"
   rm -f "$out"
 }
 
