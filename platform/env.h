@@ -78,7 +78,7 @@ class Env {
   // reads them fastest; where the system cannot, they come in as they are read. A byte the file
   // no longer holds is left to the reading, which fails as Unmap tells.
   virtual void Preload(const unsigned char* /*view*/, std::size_t /*count*/) {}
-  // Tells the system that a file on disk is read in order from here to its end, and reads its
+  // Tells the system that a file on disk is read in order to its end, and reads its
   // bytes [offset, offset + size) through `buffer` (`capacity` bytes) now, as such a reading
   // does, so that the system reads on ahead of them in large pieces; the file's position stays
   // where it was. It fails as Read does; a file that ends sooner ends it without a failure.

@@ -86,8 +86,8 @@ bool InputFile::MapOne() {
                  "read", label_);
   }
   // Walkers on other threads would fault the windows of a file that is not in memory yet in out
-  // of order, which the disk reads slowest; the first window tells for the whole file. Its
-  // first window is read through the buffer, not faulted in: a mapping's first fault reads 8 MiB
+  // of order, which the disk reads slowest; the first window tells for the whole file. That
+  // window is read through the buffer, not faulted in: a mapping's first fault reads 8 MiB
   // around it in 4 KiB pages, where a reading in order has the system read ahead in ever larger
   // pieces, and the windows after it, preloaded in order, come in so too.
   if (ahead_ > 0 && !mapped_before_ && count > 0) {

@@ -72,8 +72,9 @@ bool ReadAfterItsMap(const std::vector<TracedCall>& calls) {
   std::vector<int> mapped;
   for (const TracedCall& call : calls) {
     if (call.call == "map") mapped.push_back(call.fd);
-    if (call.call == "close")
+    if (call.call == "close") {
       mapped.erase(std::remove(mapped.begin(), mapped.end(), call.fd), mapped.end());
+    }
     if (call.call == "read" && std::count(mapped.begin(), mapped.end(), call.fd) > 0) return true;
   }
   return false;
