@@ -33,23 +33,25 @@ void BeforeReading(Env& env, const Config& config, Handle log) {
   }
 }
 
-// At the bulletin point, before the file is created. Notices go below the progress box, which
+// At the bulletin point, before the file is opened. Notices go below the progress box, which
 // is put away first; the box's clear screen wiped out line 1's warning, so it is said again.
-void BeforeBulletin(Env& env, const RunState& state, bool box_drawn, std::int64_t records_read) {
+// Returns whether the log had records but none with a speed, which is said once the bulletin
+// is known to be one the run may replace.
+bool BeforeBulletin(Env& env, const RunState& state, bool box_drawn, std::int64_t records_read) {
   const bool log_path_cut_wiped = box_drawn && state.config.logPathCut;
   const bool no_speed = records_read > 0 && state.table.rank(1).cps == 0;
   if (log_path_cut_wiped || state.config.bulletinPathCut || no_speed) RunExitHook();
   if (log_path_cut_wiped) WarnIfPathCut(env, state.config, 1);
   WarnIfPathCut(env, state.config, 2);
-  CheckBulletinMayBeReplaced(env, state.config.bulletinPath);
-  if (no_speed) {
-    const char* path = state.config.logPath;
-    WriteNotice(env,
-                path[0] == '\0' ? "warning: the transfer log on standard input"
-                                : "warning: the transfer log ",
-                path[0] == '\0' ? nullptr : path,
-                " has lines but no transfer with a speed; the bulletin's table is empty.");
-  }
+  return no_speed;
+}
+
+void WarnNoSpeed(Env& env, const char* log_path) {
+  WriteNotice(env,
+              log_path[0] == '\0' ? "warning: the transfer log on standard input"
+                                  : "warning: the transfer log ",
+              log_path[0] == '\0' ? nullptr : log_path,
+              " has lines but no transfer with a speed; the bulletin's table is empty.");
 }
 
 // With the progress box: the line-count pass gives n for the percentage, then the record pass
@@ -103,6 +105,7 @@ std::int64_t ReadOnce(Env& env, RunState& state, TransferLog& log) {
 
 void Run(Env& env, RunState& state) {
   LoadConfig(env, state.config);
+  CheckStreamsAreNotLog(env, state.config.logPath);
 
   TransferLog log(env, state.logBuffer, sizeof state.logBuffer);
   // Said before the log is opened: a cut path most often names no file, and the message of
@@ -112,9 +115,14 @@ void Run(Env& env, RunState& state) {
   const std::int64_t records_read =
       box_drawn ? ReadTwice(env, state, log) : ReadOnce(env, state, log);
 
-  BeforeBulletin(env, state, box_drawn, records_read);
+  const bool no_speed = BeforeBulletin(env, state, box_drawn, records_read);
   OutputFile bulletin(env, state.bulletinBuffer, sizeof state.bulletinBuffer);
-  bulletin.Create(state.config.bulletinPath);
+  // Locked before it is looked at, so that a second run at the same time waits here and then
+  // finds, and replaces, this run's whole bulletin.
+  bulletin.Open(state.config.bulletinPath);
+  CheckBulletinMayBeReplaced(env, bulletin);
+  if (no_speed) WarnNoSpeed(env, state.config.logPath);
+  bulletin.Truncate();
   WriteBulletin(bulletin, state.table);
   bulletin.Close();
 

@@ -29,7 +29,9 @@ class MemoryEnv final : public Env {
     *handle = 3;
     return 0;
   }
-  int CreateForWriting(const char*, Handle*) override { return 5; }
+  int OpenForWriting(const char*, Handle*) override { return 5; }
+  int Lock(Handle) override { return 5; }
+  int Truncate(Handle) override { return 5; }
   int CreateTemporary(Handle*, const char**) override { return 5; }
   Handle StandardStream(Stream) override { return 0; }
   int Read(Handle, void* buffer, std::size_t size, std::size_t* count) override {

@@ -7,6 +7,7 @@
 
 #include "platform/error_number.h"
 #include "platform/failure.h"
+#include "platform/program_exit.h"
 
 namespace diz {
 namespace {
@@ -80,54 +81,68 @@ bool LooksLikeBulletin(const unsigned char* bytes, std::size_t count) {
   return count <= kBulletinStartSize && std::memcmp(bytes, start, count) == 0;
 }
 
+void CheckStreamsAreNotLog(Env& env, const char* log_path) {
+  FileIdentity log;
+  const bool named = log_path[0] != '\0';
+  if (!(named ? env.IdentifyFile(log_path, &log)
+              : env.IdentifyFile(env.StandardStream(Stream::kInput), &log))) {
+    return;
+  }
+  const auto is_log = [&env, &log](Stream stream) {
+    FileIdentity identity;
+    return env.IdentifyFile(env.StandardStream(stream), &identity) && IsSameIdentity(identity, log);
+  };
+  const bool output_is_log = is_log(Stream::kOutput);
+  const bool error_is_log = is_log(Stream::kError);
+  if (!output_is_log && !error_is_log) return;
+  if (!error_is_log) {
+    RuntimeError(env, kAccessDenied, "write",
+                 WithRemark(FileLabel::Named("standard output"), kSameAsLog), Stream::kError);
+  }
+  if (!output_is_log) {
+    // Not RuntimeError, which would try standard error where standard output fails.
+    char message[256];
+    const std::size_t length =
+        FormatRuntimeError(message, sizeof message, kAccessDenied, "write",
+                           WithRemark(FileLabel::Named("standard error"), kSameAsLog));
+    (void)env.Write(env.StandardStream(Stream::kOutput), message, length);
+  }
+  ExitProgram(env, kAccessDenied);
+}
+
 // Done as soon as the log is open, before a byte of it is read: the sysop learns of the slip at
 // once rather than after a long log has been read, and the log's file is left exactly as it
 // was. The same file cannot turn up later under the bulletin's name but by a rename during the
-// run, which no slip in the configuration makes.
+// run, which no slip in the configuration makes. Standard output was told apart from the log
+// before, with the other standard streams.
 void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log) {
   FileIdentity log_file;
-  if (!env.IdentifyFile(log, &log_file)) return;
-  FileIdentity output;
-  const bool output_is_log = env.IdentifyFile(env.StandardStream(Stream::kOutput), &output) &&
-                             IsSameIdentity(output, log_file);
-  // A message on standard output would be written into the log too.
-  const Stream message = output_is_log ? Stream::kError : Stream::kOutput;
-  if (bulletin_path[0] == '\0') {
-    if (output_is_log) {
-      RuntimeError(env, kAccessDenied, "create",
-                   WithRemark(FileLabel::Named("standard output"), kSameAsLog), message);
-    }
-    return;
-  }
   FileIdentity bulletin;
-  if (env.IdentifyFile(bulletin_path, &bulletin) && IsSameIdentity(bulletin, log_file)) {
+  if (bulletin_path[0] != '\0' && env.IdentifyFile(log, &log_file) &&
+      env.IdentifyFile(bulletin_path, &bulletin) && IsSameIdentity(bulletin, log_file)) {
     RuntimeError(env, kAccessDenied, "create",
-                 WithRemark(FileLabel::Path(bulletin_path), kSameAsLog), message);
+                 WithRemark(FileLabel::Path(bulletin_path), kSameAsLog));
   }
 }
 
-void CheckBulletinMayBeReplaced(Env& env, const char* bulletin_path) {
+// Done under the lock, so that what is looked at is what the run then replaces.
+void CheckBulletinMayBeReplaced(Env& env, const OutputFile& out) {
   FileIdentity identity;
   // Opening a FIFO to read it would wait for a writer, and a device's bytes are not its own.
-  if (bulletin_path[0] == '\0' || !env.IdentifyFile(bulletin_path, &identity)) return;
-  const FileLabel label = FileLabel::Path(bulletin_path);
-  Handle file = -1;
-  if (const int error = env.OpenForReading(bulletin_path, &file); error != 0) {
-    RuntimeError(env, error, "open", label);
-  }
+  if (out.label().path == nullptr || !env.IdentifyFile(out.handle(), &identity)) return;
   unsigned char start[kBulletinStartSize];
   std::size_t held = 0;
   while (held < sizeof start) {
     std::size_t count = 0;
-    if (const int error = env.Read(file, start + held, sizeof start - held, &count); error != 0) {
-      RuntimeError(env, error, "read", label);
+    if (const int error = env.Read(out.handle(), start + held, sizeof start - held, &count);
+        error != 0) {
+      RuntimeError(env, error, "read", out.label());
     }
     if (count == 0) break;
     held += count;
   }
-  if (const int error = env.Close(file); error != 0) RuntimeError(env, error, "close", label);
   if (!LooksLikeBulletin(start, held)) {
-    RuntimeError(env, kAccessDenied, "create", WithRemark(label, kNotBulletin));
+    RuntimeError(env, kAccessDenied, "create", WithRemark(out.label(), kNotBulletin));
   }
 }
 

@@ -4,7 +4,7 @@
 //
 // Only a bulletin is ever overwritten: a path put on the wrong line of the configuration, or a
 // standard stream redirected to the wrong file, must not cost the sysop the transfer log or any
-// other file. The two checks below end the run with 5 (access denied) before anything is made.
+// other file. The checks below end the run with 5 (access denied) before anything is written.
 #ifndef DIZ10OVA_OUTPUT_BULLETIN_H_
 #define DIZ10OVA_OUTPUT_BULLETIN_H_
 
@@ -19,13 +19,19 @@ namespace diz {
 // Writes the whole bulletin for `table` to `out`, which is already created.
 void WriteBulletin(OutputFile& out, const TopTable& table);
 
-// Ends the run when the bulletin, at `bulletin_path` or on standard output when that is empty,
-// is the file `log` reads: the same regular file by the system's identity, whatever the names.
+// Ends the run when standard output or standard error is the log at `log_path` (standard input
+// when empty), as `diz10ova >>XFER.LOG` makes it: the run's messages would go into the log. Its
+// own message goes only to a standard stream that is not the log. Done before the log is read
+// and before any notice is written.
+void CheckStreamsAreNotLog(Env& env, const char* log_path);
+
+// Ends the run when the bulletin at `bulletin_path` is the file `log` reads: the same regular
+// file by the system's identity, whatever the names.
 void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log);
 
-// Ends the run when a regular file at `bulletin_path` does not look like a bulletin. Standard
-// output, devices and FIFOs are never read for this, and a path where nothing is passes.
-void CheckBulletinMayBeReplaced(Env& env, const char* bulletin_path);
+// Ends the run when the file `out` has open, locked and not cut yet, is a regular file that
+// does not look like a bulletin. Standard output, devices and FIFOs are never read for this.
+void CheckBulletinMayBeReplaced(Env& env, const OutputFile& out);
 
 // Whether the first `count` bytes of a file, all it holds when `count` is below
 // kBulletinStartSize, look like a bulletin: none at all, the bulletin's first line with its

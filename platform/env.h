@@ -40,8 +40,16 @@ class Env {
 
   // Opens an existing file for sequential reading from its first byte.
   virtual int OpenForReading(const char* path, Handle* handle) = 0;
-  // Creates the file, or truncates it when it exists, for writing.
-  virtual int CreateForWriting(const char* path, Handle* handle) = 0;
+  // Opens the file for writing in place, creating it when it is missing; its bytes stay as they
+  // are until Truncate. Written in place, a file keeps its owner, its mode and its other names.
+  virtual int OpenForWriting(const char* path, Handle* handle) = 0;
+  // Takes an exclusive lock on a regular file opened by OpenForWriting, waiting while another
+  // process holds it; the lock goes with the close. Another process taking the same lock waits
+  // until then; nothing else is kept from the file. Answers 0 without a lock for anything but a
+  // regular file, and where the file system has no locks.
+  virtual int Lock(Handle handle) = 0;
+  // Cuts a regular file opened by OpenForWriting to no bytes; anything else is left as it is.
+  virtual int Truncate(Handle handle) = 0;
   // Creates a file with no name, open for writing and reading, gone when the process ends.
   // `place` names where it lives, for the failure message.
   virtual int CreateTemporary(Handle* handle, const char** place) = 0;

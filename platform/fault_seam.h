@@ -9,7 +9,19 @@
 
 namespace diz::fault_seam {
 
-enum class Call { kOpen, kCreate, kTemporary, kRead, kWrite, kRewind, kClose, kMap, kUnmap };
+enum class Call {
+  kOpen,
+  kCreate,
+  kLock,
+  kTruncate,
+  kTemporary,
+  kRead,
+  kWrite,
+  kRewind,
+  kClose,
+  kMap,
+  kUnmap
+};
 
 #ifdef DIZ10OVA_FAULT_SEAM
 // Returns the errno the call is to fail with, or 0 to carry it out. `path` is the file opened

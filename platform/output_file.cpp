@@ -4,17 +4,25 @@
 
 namespace diz {
 
-void OutputFile::Create(const char* path) {
+void OutputFile::Open(const char* path) {
   used_ = 0;
   if (path[0] == '\0') {
     handle_ = env_.StandardStream(Stream::kOutput);
     label_ = FileLabel::Named("standard output");
     return;
   }
-  if (const int error = env_.CreateForWriting(path, &handle_); error != 0) {
-    RuntimeError(env_, error, "create", FileLabel::Path(path));
-  }
   label_ = FileLabel::Path(path);
+  if (const int error = env_.OpenForWriting(path, &handle_); error != 0) {
+    RuntimeError(env_, error, "create", label_);
+  }
+  if (const int error = env_.Lock(handle_); error != 0) RuntimeError(env_, error, "lock", label_);
+}
+
+void OutputFile::Truncate() {
+  if (label_.path == nullptr) return;
+  if (const int error = env_.Truncate(handle_); error != 0) {
+    RuntimeError(env_, error, "create", label_);
+  }
 }
 
 void OutputFile::Write(const void* bytes, std::size_t size) {

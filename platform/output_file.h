@@ -19,8 +19,15 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates or truncates the file at `path`; an empty path is standard output.
-  void Create(const char* path);
+  // Opens the file at `path` for writing in place, creating it when it is missing, and holds a
+  // lock on it until Close, so that two runs never write into it at once; an empty path is
+  // standard output. What the file holds stays until Truncate.
+  void Open(const char* path);
+  // Cuts the file to no bytes, for it to be written from its start.
+  void Truncate();
+  // The handle, for a look at what the file held before it is cut.
+  Handle handle() const { return handle_; }
+  const FileLabel& label() const { return label_; }
   void Write(const void* bytes, std::size_t size);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   // Hands over what is left in the buffer, then closes the file.

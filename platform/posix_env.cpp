@@ -2,6 +2,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,17 @@ int SeekTo(int fd, std::int64_t offset) {
   return lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;
 }
 
+int LockFile(int fd) {
+  if (Injected(Call::kLock, fd) != 0) return -1;
+  return flock(fd, LOCK_EX);
+}
+
+// Writing then starts at the first byte: the look at what the file held moved its position on.
+int TruncateFile(int fd) {
+  if (Injected(Call::kTruncate, fd) != 0) return -1;
+  return ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 ? -1 : 0;
+}
+
 int CloseFile(int fd) {
   if (Injected(Call::kClose, fd) != 0) return -1;
   return close(fd);
@@ -190,14 +202,41 @@ class PosixEnv final : public Env {
     return 0;
   }
 
-  int CreateForWriting(const char* path, Handle* handle) override {
+  int OpenForWriting(const char* path, Handle* handle) override {
+    // A regular file is opened for reading too, so that what it holds is looked at through the
+    // handle that holds the lock; opening a FIFO for reading would not wait for its reader.
+    struct stat info;
+    const bool regular = stat(path, &info) == 0 ? S_ISREG(info.st_mode) : errno == ENOENT;
     int fd;
     do {
-      fd = OpenFile(Call::kCreate, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      fd = OpenFile(Call::kCreate, path, (regular ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Translate(errno, FileOperation::kCreate, path);
     *handle = fd;
     return 0;
+  }
+
+  int Lock(Handle handle) override {
+    const int fd = static_cast<int>(handle);
+    struct stat info;
+    if (fstat(fd, &info) != 0) return Translate(errno, FileOperation::kCreate);
+    if (!S_ISREG(info.st_mode)) return 0;
+    int result;
+    do {
+      result = LockFile(fd);
+    } while (result != 0 && errno == EINTR);
+    // Some network file systems have no locks; the file is then written as it was before there
+    // were any.
+    if (result == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+    return Translate(errno, FileOperation::kCreate);
+  }
+
+  int Truncate(Handle handle) override {
+    const int fd = static_cast<int>(handle);
+    struct stat info;
+    if (fstat(fd, &info) != 0) return Translate(errno, FileOperation::kWrite);
+    if (!S_ISREG(info.st_mode)) return 0;
+    return TruncateFile(fd) != 0 ? Translate(errno, FileOperation::kWrite) : 0;
   }
 
   int CreateTemporary(Handle* handle, const char** place) override {

@@ -172,11 +172,37 @@ class WindowsEnv final : public Env {
     return 0;
   }
 
-  int CreateForWriting(const char* path, Handle* handle) override {
-    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  int OpenForWriting(const char* path, Handle* handle) override {
+    // Shared for writing, so that a second run opens it too and waits at the lock; opened for
+    // reading, so that what it holds is looked at through the handle that holds the lock.
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Translate(FileOperation::kCreate);
     *handle = FromNative(file);
+    return 0;
+  }
+
+  // The byte locked lies far past any bulletin's end: a lock on Windows keeps every other handle
+  // from the bytes it covers, and the BBS must still be able to show the file.
+  int Lock(Handle handle) override {
+    if (GetFileType(AsNative(handle)) != FILE_TYPE_DISK) return 0;
+    OVERLAPPED place = {};
+    place.Offset = 0xFFFFFFFE;
+    place.OffsetHigh = 0x7FFFFFFF;
+    if (LockFileEx(AsNative(handle), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place)) return 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
+    return Fail(error, FileOperation::kCreate);
+  }
+
+  int Truncate(Handle handle) override {
+    if (GetFileType(AsNative(handle)) != FILE_TYPE_DISK) return 0;
+    const LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(AsNative(handle), start, nullptr, FILE_BEGIN) ||
+        !SetEndOfFile(AsNative(handle))) {
+      return Translate(FileOperation::kWrite);
+    }
     return 0;
   }
 

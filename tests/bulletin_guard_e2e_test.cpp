@@ -7,8 +7,10 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "expected_bulletin.h"
 #include "tool_runner.h"
 #include "top10_fixture.h"
 
@@ -30,6 +32,7 @@ struct GuardCase {
   // collected), appended to or truncated first.
   std::string input = {};
   std::string output = {};
+  std::string error = {};  // standard error into a file, else collected; output's file: 2>&1
   bool appends = false;
   std::string link = {};  // a symbolic link of this name to XFER.LOG
   int exitCode = 0;
@@ -52,11 +55,13 @@ void RunCases(const std::vector<GuardCase>& cases) {
     ToolOptions options;
     if (!c.input.empty()) options.inputFile = box.PathOf(c.input);
     options.outputFile = c.output;
+    options.errorFile = c.error;
     options.outputAppends = c.appends;
     // What the files hold when the tool starts: a truncating redirection has already emptied
     // its file by then.
     std::map<std::string, std::string> expected = box.Files();
     if (!c.output.empty() && !c.appends) expected[c.output].clear();
+    if (!c.error.empty() && !c.appends) expected[c.error].clear();
     for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
 
     const ToolResult result = box.Run(options);
@@ -73,8 +78,9 @@ void RunCases(const std::vector<GuardCase>& cases) {
   }
 }
 
-std::string Refused(const std::string& file, const std::string& why) {
-  return "Runtime error 005 at create " + file + ", " + why + ".\r\n";
+std::string Refused(const std::string& file, const std::string& why,
+                    const std::string& operation = "create") {
+  return "Runtime error 005 at " + operation + " " + file + ", " + why + ".\r\n";
 }
 
 TEST(OnlyABulletin, TheSlipsEndWith5AndLeaveEveryFileAsItWas) {
@@ -111,13 +117,13 @@ TEST(OnlyABulletin, TheSlipsEndWith5AndLeaveEveryFileAsItWas) {
        .output = "XFER.LOG",
        .appends = true,
        .exitCode = 5,
-       .standardError = Refused("standard output", same)},
+       .standardError = Refused("standard output", same, "write")},
       {.name = "the bulletin on standard output written over the log",
        .config = "XFER.LOG\r\n",
        .files = {{"XFER.LOG", kLog}},
        .output = "XFER.LOG",
        .exitCode = 5,
-       .standardError = Refused("standard output", same)},
+       .standardError = Refused("standard output", same, "write")},
       {.name = "the log redirected from the bulletin's file",
        .config = "\r\nTOP10.BBS\r\n",
        .files = {{"TOP10.BBS", kBulletin}},
@@ -141,6 +147,73 @@ TEST(OnlyABulletin, TheSlipsEndWith5AndLeaveEveryFileAsItWas) {
        .files = {{"XFER.LOG", kLog}, {"TOP10.BBS", "@X01@CLS@@POFF@ .--x"}},
        .exitCode = 5,
        .standardOutput = Refused("\"TOP10.BBS\"", other)},
+  });
+}
+
+// Whatever the run has to say, a standard stream that is the log never gets it: the run ends
+// before the log is read, its message on the other stream when that one is not the log.
+TEST(OnlyABulletin, NothingIsWrittenIntoTheLogByEitherStream) {
+  const std::string same = "the same file as the transfer log";
+  const std::string config = "XFER.LOG\r\nTOP10.BBS\r\n";
+  const std::map<std::string, std::string> files = {{"XFER.LOG", kLog},
+                                                    {"TOP10.BBS", kOldBulletin}};
+  RunCases({
+      {.name = ">>XFER.LOG",
+       .config = config,
+       .files = files,
+       .output = "XFER.LOG",
+       .appends = true,
+       .exitCode = 5,
+       .standardError = Refused("standard output", same, "write")},
+      {.name = ">XFER.LOG",
+       .config = config,
+       .files = files,
+       .output = "XFER.LOG",
+       .exitCode = 5,
+       .standardError = Refused("standard output", same, "write")},
+      {.name = "2>>XFER.LOG",
+       .config = config,
+       .files = files,
+       .error = "XFER.LOG",
+       .appends = true,
+       .exitCode = 5,
+       .standardOutput = Refused("standard error", same, "write")},
+      {.name = "2>XFER.LOG",
+       .config = config,
+       .files = files,
+       .error = "XFER.LOG",
+       .exitCode = 5,
+       .standardOutput = Refused("standard error", same, "write")},
+      {.name = ">>XFER.LOG 2>&1",
+       .config = config,
+       .files = files,
+       .output = "XFER.LOG",
+       .error = "XFER.LOG",
+       .appends = true,
+       .exitCode = 5},
+      // A missing folder for the bulletin would have said so into the log, after reading it.
+      {.name = ">>XFER.LOG 2>&1, the bulletin's folder missing",
+       .config = "XFER.LOG\r\nnodir/TOP10.BBS\r\n",
+       .files = {{"XFER.LOG", kLog}},
+       .output = "XFER.LOG",
+       .error = "XFER.LOG",
+       .appends = true,
+       .exitCode = 5},
+      {.name = "the log on standard input, 2>>XFER.LOG",
+       .config = "\r\nTOP10.BBS\r\n",
+       .files = files,
+       .input = "XFER.LOG",
+       .error = "XFER.LOG",
+       .appends = true,
+       .exitCode = 5,
+       .standardOutput = Refused("standard error", same, "write")},
+      {.name = "messages into another file",
+       .config = config,
+       .files = files,
+       .output = "RUN.TXT",
+       .error = "RUN.TXT",
+       .appends = true,
+       .changed = {{"TOP10.BBS", kBulletin}, {"RUN.TXT", ""}}},
   });
 }
 
@@ -181,6 +254,45 @@ TEST(OnlyABulletin, ABulletinAnEmptyFileACutBulletinAndADeviceAreWrittenOver) {
        .output = "TOP10.BBS",
        .changed = written},
   });
+}
+
+// Two runs at once, a cron job's and a BBS event's, on two logs and one bulletin: the bulletin
+// is always the whole of one of theirs, never the shorter followed by the other's tail.
+TEST(OnlyABulletin, TwoRunsAtOnceLeaveTheWholeBulletinOfOne) {
+  std::string long_log;
+  std::vector<e2e::Entry> ranks;
+  for (int k = 0; k < 2000; ++k) {
+    const e2e::Entry caller =
+        e2e::Caller("A caller with a long handle number " + std::to_string(k), 1000 + k);
+    long_log += e2e::Line(caller, std::to_string(caller.cps)) + "\r\n";
+    if (k >= 1990) ranks.insert(ranks.begin(), caller);
+  }
+  const std::string long_bulletin = e2e::Bulletin(ranks);
+  ASSERT_GT(long_bulletin.size(), kBulletin.size());
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "TOP10.BBS");
+  box.WriteFile("XFER.LOG", kLog);
+  box.MakeDirectory("event");
+  box.WriteFile("event/diz10ova.CNF", "XFER.LOG\r\n../TOP10.BBS\r\n");
+  box.WriteFile("event/XFER.LOG", long_log);
+  ToolOptions event;
+  event.folder = "event";
+  // Under Wine a run takes long enough that a few pairs are all there is time for.
+  const int pairs = ToolIsWindows() ? 5 : 100;
+  for (int pair = 0; pair < pairs; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    box.WriteFile("TOP10.BBS", kOldBulletin);
+    ToolResult first;
+    std::thread other([&box, &first] { first = box.Run(); });
+    const ToolResult second = box.Run(event);
+    other.join();
+    EXPECT_EQ(first.exitCode, 0) << first.standardOutput;
+    EXPECT_EQ(second.exitCode, 0) << second.standardOutput;
+    const std::string bulletin = box.ReadFile("TOP10.BBS");
+    ASSERT_TRUE(bulletin == kBulletin || bulletin == long_bulletin)
+        << bulletin.size() << " bytes, " << kBulletin.size() << " or " << long_bulletin.size()
+        << " expected";
+  }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ std::vector<ScreenLine> RenderBulletin(const TopTable& table) {
   FakeEnv env;
   unsigned char buffer[4096];
   OutputFile out(env, buffer, sizeof buffer);
-  out.Create("TOP.BBS");
+  out.Open("TOP.BBS");
   WriteBulletin(out, table);
   out.Close();
   const std::string bytes = env.files["TOP.BBS"];

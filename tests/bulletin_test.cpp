@@ -31,7 +31,7 @@ TopTable SampleTable() {
 std::string WriteWithBuffer(FakeEnv& env, const TopTable& table, std::size_t capacity) {
   std::vector<unsigned char> buffer(capacity);
   OutputFile out(env, buffer.data(), buffer.size());
-  out.Create("TOP.BBS");
+  out.Open("TOP.BBS");
   WriteBulletin(out, table);
   out.Close();
   return env.files["TOP.BBS"];

@@ -16,8 +16,8 @@ constexpr Handle kOutput = 1;
 constexpr Handle kError = 2;
 
 // The operations that FailOn can fail, each checked by Injected where this env carries it out.
-const char* const kOperations[] = {"open",      "create", "read", "write", "close",
-                                   "temporary", "rewind", "map",  "unmap"};
+const char* const kOperations[] = {"open",  "create",    "lock",   "truncate", "read", "write",
+                                   "close", "temporary", "rewind", "map",      "unmap"};
 
 void CheckOperation(const std::string& operation) {
   if (std::find(std::begin(kOperations), std::end(kOperations), operation) ==
@@ -89,11 +89,29 @@ int FakeEnv::OpenForReading(const char* path, Handle* handle) {
   return 0;
 }
 
-int FakeEnv::CreateForWriting(const char* path, Handle* handle) {
+int FakeEnv::OpenForWriting(const char* path, Handle* handle) {
   if (const int error = Injected("create", path)) return error;
-  files[path].clear();
+  files[path];
   *handle = next_++;
   open_[*handle] = {path, Stream::kOutput, 0};
+  return 0;
+}
+
+int FakeEnv::Lock(Handle handle) {
+  Open& open = open_.at(handle);
+  if (const int error = Injected("lock", open.path)) return error;
+  if (whileLockWaited) whileLockWaited(*this);
+  open.locked = true;
+  return 0;
+}
+
+int FakeEnv::Truncate(Handle handle) {
+  Open& open = open_.at(handle);
+  if (const int error = Injected("truncate", open.path)) return error;
+  if (open.path.empty()) return 0;
+  if (!open.locked) ++unlockedChanges;
+  files[open.path].clear();
+  open.position = 0;
   return 0;
 }
 
@@ -149,6 +167,7 @@ int FakeEnv::Write(Handle handle, const void* buffer, std::size_t size) {
   if (const int error = Injected("write", open.path)) return error;
   std::string& contents = Contents(open);
   const bool counted = !open.path.empty();
+  if (counted && open.path != "temporary" && !open.locked) ++unlockedChanges;
   std::size_t kept = size;
   if (counted && contents.size() + size > diskSpace) {
     kept = diskSpace > contents.size() ? diskSpace - contents.size() : 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,9 +69,9 @@ class FakeEnv : public Env {
 
   // At most this many bytes per Read, to put buffer ends anywhere a test wants.
   std::size_t readChunk = static_cast<std::size_t>(-1);
-  // Fails the named operation ("open", "create", "read", "write", "close", "temporary",
-  // "rewind", "map", "unmap") on `path` ("" for the standard streams, "temporary" for the
-  // temporary file) with `number`, after it has succeeded `after` times. Any other name throws
+  // Fails the named operation ("open", "create", "lock", "truncate", "read", "write", "close",
+  // "temporary", "rewind", "map", "unmap") on `path` ("" for the standard streams, "temporary" for
+  // the temporary file) with `number`, after it has succeeded `after` times. Any other name throws
   // std::invalid_argument, so that a misspelt operation cannot leave a test failing nothing.
   void FailOn(const std::string& operation, const std::string& path, int number, int after = 0);
 
@@ -98,12 +99,20 @@ class FakeEnv : public Env {
   // kDiskWriteError, as on a full disk; only the bytes that fitted are kept.
   std::size_t diskSpace = static_cast<std::size_t>(-1);
 
+  // Called as Lock takes its lock, in the place of another process that held it until then:
+  // what it leaves in the files is what the program finds under the lock.
+  std::function<void(FakeEnv&)> whileLockWaited;
+  // Writes and cuts to a named file made while its handle held no lock.
+  int unlockedChanges = 0;
+
   // The temporary file's contents, once one was made.
   std::string temporary;
   int closedHandles = 0;
 
   int OpenForReading(const char* path, Handle* handle) override;
-  int CreateForWriting(const char* path, Handle* handle) override;
+  int OpenForWriting(const char* path, Handle* handle) override;
+  int Lock(Handle handle) override;
+  int Truncate(Handle handle) override;
   int CreateTemporary(Handle* handle, const char** place) override;
   Handle StandardStream(Stream stream) override;
   int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) override;
@@ -135,6 +144,7 @@ class FakeEnv : public Env {
     std::string path;  // "" for a standard stream, "temporary" for the temporary file
     Stream stream = Stream::kInput;
     std::size_t position = 0;
+    bool locked = false;
   };
   struct Fault {
     int number;

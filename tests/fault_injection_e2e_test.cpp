@@ -137,6 +137,8 @@ const std::map<std::string, std::vector<Fault>>& FaultsByCall() {
   static const std::map<std::string, std::vector<Fault>> kFaults = {
       {"open", {{ENOENT, 2}, {EMFILE, 4}, {EACCES, 5}, {EIO, 161}}},
       {"create", {{ENOENT, 3}, {EACCES, 5}, {ENOSPC, 101}, {EROFS, 150}, {EIO, 160}}},
+      {"lock", {{EBADF, 6}, {EINVAL, 5}}},
+      {"truncate", {{EPERM, 5}, {EROFS, 150}, {EIO, 160}}},
       {"temporary", {{EACCES, 5}, {ENOSPC, 101}, {EIO, 160}}},
       {"read", {{EBADF, 6}, {EINVAL, 100}, {EIO, 161}}},
       {"write", {{EBADF, 6}, {ENOSPC, 101}, {EPIPE, 101}, {EIO, 160}}},
@@ -210,6 +212,15 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return "";
   }
 
+  // Whether the bulletin is cut to be written anew before call k.
+  bool CutBefore(const std::vector<TracedCall>& calls, std::size_t k) const {
+    if (GetParam().bulletinOnStandardOutput) return true;
+    for (std::size_t j = 0; j < k; ++j) {
+      if (calls[j].call == "truncate") return true;
+    }
+    return false;
+  }
+
   // The descriptor the bulletin has at call k, -1 before it is created.
   int BulletinAt(const std::vector<TracedCall>& calls, std::size_t k) const {
     if (GetParam().bulletinOnStandardOutput) return 1;
@@ -255,15 +266,18 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       } else {
         EXPECT_EQ(log_opens, 2);
       }
-      if (GetParam().oldBulletin) {
-        int old = -1;
-        bool read = false;
+      if (!GetParam().bulletinOnStandardOutput) {
+        // Opened in place, locked, looked at, cut, written: in that order.
+        std::vector<std::string> order;
+        int bulletin = -1;
         for (const TracedCall& call : baseline_.calls) {
-          if (call.call == "create") break;
-          if (call.call == "open" && call.path == "TOP.BBS") old = call.opened;
-          read = read || (call.call == "read" && call.fd == old);
+          if (call.call == "create") bulletin = call.opened;
+          if (call.call != "create" && (bulletin == -1 || call.fd != bulletin)) continue;
+          if (order.empty() || order.back() != call.call) order.push_back(call.call);
         }
-        EXPECT_TRUE(read) << "the old bulletin's start should be read before it is replaced";
+        const std::vector<std::string> expected = {"create",   "lock",  "read",
+                                                   "truncate", "write", "close"};
+        EXPECT_EQ(order, expected);
       }
     }
     return baseline_;
@@ -278,9 +292,9 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
 std::string Message(int number, const std::string& call, const std::string& label) {
   char digits[4];
   std::snprintf(digits, sizeof digits, "%03d", number);
-  const std::string operation = call == "temporary"                ? "create"
-                                : call == "map" || call == "unmap" ? "read"
-                                                                   : call;
+  const std::string operation = call == "temporary" || call == "truncate" ? "create"
+                                : call == "map" || call == "unmap"        ? "read"
+                                                                          : call;
   return "Runtime error " + std::string(digits) + " at " + operation + " " + label + ".\r\n";
 }
 
@@ -314,8 +328,10 @@ TEST_P(FaultInjection, EveryFailedCallEndsTheRunAtOnceWithItsNumber) {
         EXPECT_EQ(bad.result.standardOutput, message);
         EXPECT_EQ(bad.bulletinExists, created || GetParam().oldBulletin);
         if (bad.bulletinExists) {
-          // Before it is created again the old bulletin is left as it was.
-          EXPECT_EQ(bad.bulletin, created ? handed : OldBulletin());
+          // Until it is cut the old bulletin is left as it was, or the new file empty.
+          EXPECT_EQ(bad.bulletin, CutBefore(good.calls, k) ? handed
+                                  : GetParam().oldBulletin ? OldBulletin()
+                                                           : "");
         }
       }
       // The calls up to the failed one, then only the message's write.
@@ -383,18 +399,23 @@ TEST_P(FaultInjection, AnInterruptedCallIsMadeAgainAndTheRunGoesOn) {
   struct Interruption {
     int error;
     std::vector<std::string> calls;  // those made again
+    std::vector<std::string> letGo;  // those the run goes on without
   };
   const Interruption interruptions[] = {
-      {EINTR, {"open", "create", "read", "write"}},
-      {EAGAIN, {"read", "write"}},
+      // An interrupted close has still closed the descriptor; it is taken as done.
+      {EINTR, {"open", "create", "lock", "read", "write"}, {"close"}},
+      {EAGAIN, {"read", "write"}, {}},
+      // A file system without locks: the bulletin is written as before there were any.
+      {ENOLCK, {}, {"lock"}},
   };
   for (const Interruption& interruption : interruptions) {
     for (std::size_t k = 0; k < good.calls.size(); ++k) {
       const std::string& call = good.calls[k].call;
-      bool again = false;
-      for (const std::string& name : interruption.calls) again = again || name == call;
-      // An interrupted close has still closed the descriptor; it is taken as done.
-      if (!again && !(interruption.error == EINTR && call == "close")) continue;
+      const auto named = [&call](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), call) != names.end();
+      };
+      const bool again = named(interruption.calls);
+      if (!again && !named(interruption.letGo)) continue;
       SCOPED_TRACE("call " + std::to_string(k + 1) + " " + call + " gets errno " +
                    std::to_string(interruption.error));
       const Outcome bad = RunWith({"DIZ10OVA_SEAM_FAIL=" + std::to_string(k + 1) + ":" +

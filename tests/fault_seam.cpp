@@ -48,6 +48,10 @@ const char* Name(Call call) {
       return "open";
     case Call::kCreate:
       return "create";
+    case Call::kLock:
+      return "lock";
+    case Call::kTruncate:
+      return "truncate";
     case Call::kTemporary:
       return "temporary";
     case Call::kRead:

@@ -35,7 +35,7 @@ TEST(SystemEnv, ReportsPathFailuresWithTheRightNumber) {
     Handle handle = -1;
     EXPECT_EQ(env.OpenForReading(c.path.c_str(), &handle), c.open) << c.path;
     if (c.open == 0) env.Close(handle);
-    EXPECT_EQ(env.CreateForWriting(c.path.c_str(), &handle), c.create) << c.path;
+    EXPECT_EQ(env.OpenForWriting(c.path.c_str(), &handle), c.create) << c.path;
     if (c.create == 0) env.Close(handle);
   }
 }
@@ -43,7 +43,7 @@ TEST(SystemEnv, ReportsPathFailuresWithTheRightNumber) {
 TEST(SystemEnv, AFullDiskGives101) {
   Env& env = SystemEnv();
   Handle handle = -1;
-  ASSERT_EQ(env.CreateForWriting("/dev/full", &handle), 0);
+  ASSERT_EQ(env.OpenForWriting("/dev/full", &handle), 0);
   EXPECT_EQ(env.Write(handle, "0123456789", 10), 101);
   env.Close(handle);
 }
@@ -100,7 +100,7 @@ TEST(SystemEnv, FilesItOpensNeverTakeAClosedStandardStreamsPlace) {
     ASSERT_EQ(env.OpenForReading(box.PathOf("XFER.LOG").c_str(), &handle), 0);
     EXPECT_GT(handle, 2);
     env.Close(handle);
-    ASSERT_EQ(env.CreateForWriting(box.PathOf("TOP.BBS").c_str(), &handle), 0);
+    ASSERT_EQ(env.OpenForWriting(box.PathOf("TOP.BBS").c_str(), &handle), 0);
     EXPECT_GT(handle, 2);
     env.Close(handle);
     char byte;

@@ -44,6 +44,9 @@ TEST(BulletinRun, AFailedCreateWriteOrCloseEndsTheRunWithItsNumber) {
       {"create", "TOP.BBS", 3, "Runtime error 003 at create \"TOP.BBS\".\r\n", false, ""},
       {"create", "TOP.BBS", 5, "Runtime error 005 at create \"TOP.BBS\".\r\n", false, ""},
       {"create", "TOP.BBS", 150, "Runtime error 150 at create \"TOP.BBS\".\r\n", false, ""},
+      // Opened in place, the new file is there, empty, when its lock or its cut fails.
+      {"lock", "TOP.BBS", 6, "Runtime error 006 at lock \"TOP.BBS\".\r\n", true, ""},
+      {"truncate", "TOP.BBS", 150, "Runtime error 150 at create \"TOP.BBS\".\r\n", true, ""},
       // The bulletin fits the buffer, so it is handed over only by the close.
       {"write", "TOP.BBS", 101, "Runtime error 101 at write \"TOP.BBS\".\r\n", true, ""},
       {"write", "TOP.BBS", 152, "Runtime error 152 at write \"TOP.BBS\".\r\n", true, ""},
@@ -59,6 +62,38 @@ TEST(BulletinRun, AFailedCreateWriteOrCloseEndsTheRunWithItsNumber) {
     if (c.created) {
       EXPECT_EQ(env.files[c.bulletinPath], c.kept);
     }
+  }
+}
+
+// Another run holds the bulletin's lock and writes its own while this one waits: this run then
+// finds what that one left, replaces it whole if it is a bulletin and leaves it otherwise. No
+// byte is cut or written without the lock.
+TEST(BulletinRun, TheBulletinIsLookedAtCutAndWrittenUnderItsLock) {
+  const std::string golden = ReadTop10Fixture("TOP10.BBS");
+  const std::string longer = golden + std::string(3000, '@') + "\r\n";
+  const std::string text = "Welcome to the board!\r\n";
+  struct LockCase {
+    const char* name;
+    std::string leftWhileWaiting;
+    int exitCode;
+    std::string bulletin;
+    std::string message;
+  };
+  const LockCase cases[] = {
+      {"a longer bulletin", longer, 0, golden, ""},
+      {"the same bulletin", golden, 0, golden, ""},
+      {"a text", text, 5, text,
+       "Runtime error 005 at create \"TOP.BBS\", a file that is not a bulletin.\r\n"},
+  };
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnv env;
+    env.files["TOP.BBS"] = ReadTop10Fixture("EMPTY.BBS");
+    env.whileLockWaited = [&c](FakeEnv& other) { other.files["TOP.BBS"] = c.leftWhileWaiting; };
+    EXPECT_EQ(RunOnFixture(env, "TOP.BBS"), c.exitCode);
+    EXPECT_EQ(env.files["TOP.BBS"], c.bulletin);
+    EXPECT_EQ(env.standardOutput, c.message);
+    EXPECT_EQ(env.unlockedChanges, 0);
   }
 }
 

@@ -246,7 +246,9 @@ struct ChildCommand {
 // step failed.
 [[noreturn]] void StartChild(const std::string& dir, const ToolOptions& options,
                              const RunPipes& pipes, ChildCommand& command) {
-  if (chdir(dir.c_str()) != 0) _exit(127);
+  if (chdir(options.folder.empty() ? dir.c_str() : (dir + "/" + options.folder).c_str()) != 0) {
+    _exit(127);
+  }
   int input;
   if (options.inputPipe) {
     input = pipes.input[0];
@@ -264,7 +266,16 @@ struct ChildCommand {
   } else {
     dup2(pipes.output[1], STDOUT_FILENO);
   }
-  dup2(pipes.error[1], STDERR_FILENO);
+  if (options.errorFile.empty()) {
+    dup2(pipes.error[1], STDERR_FILENO);
+  } else if (options.errorFile == options.outputFile) {
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    const int error = open(options.errorFile.c_str(),
+                           O_WRONLY | O_CREAT | (options.outputAppends ? O_APPEND : O_TRUNC), 0644);
+    if (error < 0) _exit(125);
+    dup2(error, STDERR_FILENO);
+  }
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   signal(SIGPIPE, SIG_DFL);
   execvpe(command.program.c_str(), command.argv.data(), command.envp.data());

@@ -29,6 +29,11 @@ struct ToolOptions {
   // truncated first, as the shell's > does, or appended to with `outputAppends`, as >> does.
   std::string outputFile;
   bool outputAppends = false;
+  // The same for standard error; the same file as outputFile makes it standard output, as the
+  // shell's 2>&1 does.
+  std::string errorFile;
+  // A folder of the sandbox to start the tool in, instead of the sandbox itself.
+  std::string folder;
   int timeoutSeconds = 60;
   // Command-line arguments after the program name; the tool must ignore them.
   std::vector<std::string> arguments;

@@ -28,8 +28,9 @@ void HandleSink::Flush() {
 
 bool HandleSink::Open() {
   if (!opened_ && error_ == 0) {
-    error_ = env_.CreateForWriting(path_, &handle_);
+    error_ = env_.OpenForWriting(path_, &handle_);
     opened_ = error_ == 0;
+    if (opened_) error_ = env_.Truncate(handle_);
   }
   return opened_ && error_ == 0;
 }
