@@ -7,9 +7,9 @@
 
 namespace diz {
 
-// When the first argument is "--help", "-h", "/?" or "--version", writes the usage or the name and version
-// to standard output and ends the program with 0, before any file is opened. Returns in every
-// other case.
+// When the first argument is "--help", "-h", "/?" or "--version", writes the usage or the name and
+// version to standard output and ends the program with 0, before any file is opened. Returns in
+// every other case.
 void AnswerCommandLine(Env& env, int argc, const char* const* argv);
 
 }  // namespace diz

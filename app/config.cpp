@@ -1,8 +1,10 @@
 #include "app/config.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "log/bounded_string.h"
+#include "platform/error_number.h"
 #include "platform/failure.h"
 #include "platform/input_file.h"
 #include "platform/pc_text.h"
@@ -13,20 +15,97 @@ namespace {
 // Windows Notepad starts a file it saves as UTF-8 with these bytes; they are no part of a path.
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
+constexpr char kNotAsciiLittleEndian[] =
+    ", saved as UTF-16 (little-endian) with characters beyond ASCII; save it as ANSI or UTF-8";
+constexpr char kNotAsciiBigEndian[] =
+    ", saved as UTF-16 (big-endian) with characters beyond ASCII; save it as ANSI or UTF-8";
+
+// The characters of the configuration: its bytes as they stand, or, in a file that starts with
+// a UTF-16 byte-order mark (Notepad's "Unicode"), its UTF-16 characters, each taken for the byte
+// of the same code. Such a file is read only while every character is plain ASCII, 0x01 to
+// 0x7F, which is what the same paths saved as ANSI would be.
+class ConfigText {
+ public:
+  ConfigText(Env& env, InputFile& file) : env_(env), file_(file) {}
+
+  // Reads the byte-order mark at the very start, if any. Bytes that merely begin one belong to
+  // the first line and go onto `line`.
+  void TakeByteOrderMark(BoundedString& line) {
+    const int first = file_.Peek();
+    if (first == 0xFF || first == 0xFE) {
+      file_.Get();
+      const int second = first == 0xFF ? 0xFE : 0xFF;
+      if (file_.Peek() == second) {
+        file_.Get();
+        wide_ = first == 0xFF ? Wide::kLittleEndian : Wide::kBigEndian;
+        return;
+      }
+      line.Append(static_cast<unsigned char>(first));
+      return;
+    }
+    std::size_t matched = 0;
+    while (matched < sizeof kByteOrderMark && file_.Peek() == kByteOrderMark[matched]) {
+      file_.Get();
+      ++matched;
+    }
+    if (matched < sizeof kByteOrderMark) line.Append(kByteOrderMark, matched);
+  }
+
+  // The next character, or -1 at the physical end of the file.
+  int Peek() {
+    if (wide_ == Wide::kNo) return file_.Peek();
+    if (next_ == kNotRead) next_ = ReadWide();
+    return next_;
+  }
+  void Get() {
+    if (wide_ == Wide::kNo) {
+      file_.Get();
+    } else if (Peek() >= 0) {
+      next_ = kNotRead;
+    }
+  }
+
+ private:
+  enum class Wide { kNo, kLittleEndian, kBigEndian };
+  static constexpr int kNotRead = -2;
+
+  int ReadWide() {
+    const int first = file_.Get();
+    if (first < 0) return -1;
+    // A last byte without its pair is no character either.
+    const int second = file_.Get();
+    const int character = second < 0                     ? -1
+                          : wide_ == Wide::kLittleEndian ? first | second << 8
+                                                         : first << 8 | second;
+    if (character < 0x01 || character > 0x7F) {
+      RuntimeError(
+          env_, kInvalidData, "read",
+          WithRemark(FileLabel::Path(kConfigFileName),
+                     wide_ == Wide::kLittleEndian ? kNotAsciiLittleEndian : kNotAsciiBigEndian));
+    }
+    return character;
+  }
+
+  Env& env_;
+  InputFile& file_;
+  Wide wide_ = Wide::kNo;
+  int next_ = kNotRead;
+};
+
 // Reads the rest of one line onto `line`: up to CR, CR LF or a lone LF, all consumed; a 0x1A or
 // the end of the file also ends it and is left in place. At most 255 bytes are kept and the
 // rest is skipped.
-void ReadLine(InputFile& file, BoundedString& line) {
+void ReadLine(ConfigText& text, BoundedString& line) {
   for (;;) {
-    const int byte = file.Peek();
-    if (byte < 0 || byte == kEndOfText) return;
-    file.Get();
-    if (byte == '\n') return;
-    if (byte == '\r') {
-      if (file.Peek() == '\n') file.Get();
+    const int character = text.Peek();
+    if (character < 0 || character == kEndOfText) return;
+    text.Get();
+    if (character == '\n') return;
+    if (character == '\r') {
+      if (text.Peek() == '\n') text.Get();
       return;
     }
-    line.Append(static_cast<unsigned char>(byte));
+    line.Append(static_cast<unsigned char>(character));
   }
 }
 
@@ -42,20 +121,14 @@ bool TakePath(const BoundedString& line, char (&path)[kPathCapacity + 1]) {
 }
 
 // Reads the first two lines of `file`, already open, into the two paths.
-void ReadConfig(InputFile& file, Config& config) {
+void ReadConfig(Env& env, InputFile& file, Config& config) {
   BoundedString line;
-  // A byte-order mark is skipped only whole and only at the very start; bytes that merely
-  // begin like one belong to the first line.
-  std::size_t matched = 0;
-  while (matched < sizeof kByteOrderMark && file.Peek() == kByteOrderMark[matched]) {
-    file.Get();
-    ++matched;
-  }
-  if (matched < sizeof kByteOrderMark) line.Append(kByteOrderMark, matched);
-  ReadLine(file, line);
+  ConfigText text(env, file);
+  text.TakeByteOrderMark(line);
+  ReadLine(text, line);
   config.logPathCut = TakePath(line, config.logPath);
   line.Clear();
-  ReadLine(file, line);
+  ReadLine(text, line);
   config.bulletinPathCut = TakePath(line, config.bulletinPath);
 }
 
@@ -76,19 +149,36 @@ void LoadConfig(Env& env, Config& config) {
         env.CurrentDirectory(folder, sizeof folder) ? WithRemark(label, " in", folder) : label);
   }
   file.Attach(handle, FileLabel::Path(kConfigFileName));
-  ReadConfig(file, config);
+  ReadConfig(env, file, config);
   file.Close();
 }
 
-void WarnIfPathCut(Env& env, const Config& config, int line) {
+bool PathNeedsWarning(const Config& config, int line) {
+  const char* path = line == 1 ? config.logPath : config.bulletinPath;
   const bool cut = line == 1 ? config.logPathCut : config.bulletinPathCut;
-  if (!cut) return;
-  WriteNotice(
-      env,
-      line == 1
-          ? "warning: line 1 of diz10ova.CNF is longer than 79 bytes; the log path kept is "
-          : "warning: line 2 of diz10ova.CNF is longer than 79 bytes; the bulletin path kept is ",
-      line == 1 ? config.logPath : config.bulletinPath, ".");
+  return cut || (!kBackslashSeparatesFolders && std::strchr(path, '\\') != nullptr);
+}
+
+void WarnAboutPath(Env& env, const Config& config, int line) {
+  const char* path = line == 1 ? config.logPath : config.bulletinPath;
+  const bool cut = line == 1 ? config.logPathCut : config.bulletinPathCut;
+  if (cut) {
+    WriteNotice(
+        env,
+        line == 1
+            ? "warning: line 1 of diz10ova.CNF is longer than 79 bytes; the log path kept is "
+            : "warning: line 2 of diz10ova.CNF is longer than 79 bytes; the bulletin path kept is ",
+        path, ".");
+  }
+  // A DOS habit: gen\TOP10.BBS names a file of that name in the current folder here.
+  if (!kBackslashSeparatesFolders && std::strchr(path, '\\') != nullptr) {
+    WriteNotice(env,
+                line == 1 ? "warning: the log path on line 1 of diz10ova.CNF, "
+                          : "warning: the bulletin path on line 2 of diz10ova.CNF, ",
+                path,
+                ", holds a backslash, which is part of a file name on this system, not a folder "
+                "separator; use / between folders.");
+  }
 }
 
 }  // namespace diz

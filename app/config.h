@@ -23,14 +23,17 @@ struct Config {
 
 // Opens "diz10ova.CNF", reads its first two lines into the two paths and closes it; lines after
 // the second are never read, and a UTF-8 byte-order mark (EF BB BF) at the very start is
-// skipped. A failed open names the folder it was looked
-// for in.
+// skipped. A file that starts with a UTF-16 byte-order mark is read as UTF-16 while every
+// character is plain ASCII, and ends the run with 13 otherwise. A failed open names the folder
+// it was looked for in.
 void LoadConfig(Env& env, Config& config);
 
-// Warns on standard error when line `line` (1 or 2) held a path longer than 79 bytes, naming
-// the line and the path kept; silent otherwise. The cut is the configuration's rule and the run
-// goes on with the path kept.
-void WarnIfPathCut(Env& env, const Config& config, int line);
+// Warns on standard error about the path of line `line` (1 or 2): when the line held a path
+// longer than 79 bytes, naming the line and the path kept, and, where a backslash is no folder
+// separator, when the path holds one. Silent otherwise; the run goes on with the path as kept.
+void WarnAboutPath(Env& env, const Config& config, int line);
+// Whether WarnAboutPath has anything to say about line `line`.
+bool PathNeedsWarning(const Config& config, int line);
 
 }  // namespace diz
 

@@ -34,15 +34,15 @@ void BeforeReading(Env& env, const Config& config, Handle log) {
 }
 
 // At the bulletin point, before the file is opened. Notices go below the progress box, which
-// is put away first; the box's clear screen wiped out line 1's warning, so it is said again.
+// is put away first; the box's clear screen wiped out line 1's warnings, so they are said again.
 // Returns whether the log had records but none with a speed, which is said once the bulletin
 // is known to be one the run may replace.
 bool BeforeBulletin(Env& env, const RunState& state, bool box_drawn, std::int64_t records_read) {
-  const bool log_path_cut_wiped = box_drawn && state.config.logPathCut;
+  const bool log_path_warning_wiped = box_drawn && PathNeedsWarning(state.config, 1);
   const bool no_speed = records_read > 0 && state.table.rank(1).cps == 0;
-  if (log_path_cut_wiped || state.config.bulletinPathCut || no_speed) RunExitHook();
-  if (log_path_cut_wiped) WarnIfPathCut(env, state.config, 1);
-  WarnIfPathCut(env, state.config, 2);
+  if (log_path_warning_wiped || PathNeedsWarning(state.config, 2) || no_speed) RunExitHook();
+  if (log_path_warning_wiped) WarnAboutPath(env, state.config, 1);
+  WarnAboutPath(env, state.config, 2);
   return no_speed;
 }
 
@@ -110,7 +110,7 @@ void Run(Env& env, RunState& state) {
   TransferLog log(env, state.logBuffer, sizeof state.logBuffer);
   // Said before the log is opened: a cut path most often names no file, and the message of
   // that failure then follows the warning.
-  WarnIfPathCut(env, state.config, 1);
+  WarnAboutPath(env, state.config, 1);
   const bool box_drawn = ProgressBoxCanShow(env);
   const std::int64_t records_read =
       box_drawn ? ReadTwice(env, state, log) : ReadOnce(env, state, log);

@@ -16,6 +16,14 @@ namespace diz {
 
 using Handle = std::intptr_t;
 
+// Whether a backslash in a path separates folders, as on Windows; elsewhere it is a byte of a
+// file name like any other.
+#ifdef _WIN32
+inline constexpr bool kBackslashSeparatesFolders = true;
+#else
+inline constexpr bool kBackslashSeparatesFolders = false;
+#endif
+
 enum class Stream { kInput, kOutput, kError };
 
 // Which file on disk a handle or a path leads to: the device and the inode on POSIX systems, the

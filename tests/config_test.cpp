@@ -91,6 +91,104 @@ TEST(LoadConfig, ReadsTheFirstTwoLinesAsThePaths) {
   }
 }
 
+// Notepad's "Unicode": UTF-16 of either byte order after its byte-order mark.
+std::string Wide(const std::string& text, bool little_endian) {
+  std::string wide = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : text) {
+    wide += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+  }
+  return wide;
+}
+
+TEST(LoadConfig, ReadsUtf16WhileEveryCharacterIsAscii) {
+  const std::string refused_le =
+      "Runtime error 013 at read \"diz10ova.CNF\", saved as UTF-16 (little-endian) with characters "
+      "beyond ASCII; save it as ANSI or UTF-8.\r\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string logPath;
+    std::string bulletinPath;
+    std::string message;  // a refusal, with 13
+  };
+  const Case cases[] = {
+      {"little-endian", Wide("C:/BBS/XFER.LOG\r\nC:/BBS/TOP10.BBS\r\n", true), "C:/BBS/XFER.LOG",
+       "C:/BBS/TOP10.BBS", ""},
+      {"big-endian", Wide("XFER.LOG\nTOP.BBS\n", false), "XFER.LOG", "TOP.BBS", ""},
+      {"a third line is never read", Wide("A\r\nB\r\n", true) + "\xE4\x00\x01\xD8", "A", "B", ""},
+      {"an 0x1A ends the file", Wide("A\x1A\r\nB\r\n", true), "A", "", ""},
+      {"a character beyond ASCII",
+       Wide("J", true) + "\xFC\x00" + Wide("RGEN.LOG\r\n", true).substr(2), "", "", refused_le},
+      {"a 0x00 character", Wide("A", true) + std::string("\0\0", 2), "", "", refused_le},
+      {"a last byte without its pair", Wide("A", true) + "B", "", "", refused_le},
+      {"big-endian beyond ASCII", Wide("A", false) + "\x01\x00", "", "",
+       "Runtime error 013 at read \"diz10ova.CNF\", saved as UTF-16 (big-endian) with characters "
+       "beyond ASCII; save it as ANSI or UTF-8.\r\n"},
+      // Bytes that merely begin a mark belong to the path, as in 8-bit text.
+      {"0xFF alone is a byte of the path", "\xFFX\r\nT\r\n", "\xFFX", "T", ""},
+      {"0xFE 0xFE is two bytes of the path", "\xFE\xFEX\r\nT\r\n", "\xFE\xFEX", "T", ""},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t chunk : kChunks) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      FakeEnv env;
+      env.readChunk = chunk;
+      env.files[kConfigFileName] = c.file;
+      Config config;
+      try {
+        LoadConfig(env, config);
+        EXPECT_EQ(c.message, "");
+        EXPECT_EQ(config.logPath, c.logPath);
+        EXPECT_EQ(config.bulletinPath, c.bulletinPath);
+      } catch (const ExitCalled& exit) {
+        EXPECT_EQ(exit.code, 13);
+        EXPECT_EQ(env.standardOutput, c.message);
+      }
+    }
+  }
+}
+
+TEST(WarnAboutPath, SaysWhenAPathWasCutOrHoldsABackslash) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string line1;  // what standard error gets for each line
+    std::string line2;
+  };
+  const Case cases[] = {
+      {"plain paths", "logs/XFER.LOG\r\ngen/TOP10.BBS\r\n", "", ""},
+      {"a backslash on line 2", "logs/XFER.LOG\r\ngen\\TOP10.BBS\r\n", "",
+       "diz10ova: warning: the bulletin path on line 2 of diz10ova.CNF, \"gen\\TOP10.BBS\", holds "
+       "a "
+       "backslash, which is part of a file name on this system, not a folder separator; use / "
+       "between folders.\r\n"},
+      {"a backslash on line 1", "C:\\BBS\\XFER.LOG\r\n\r\n",
+       "diz10ova: warning: the log path on line 1 of diz10ova.CNF, \"C:\\BBS\\XFER.LOG\", holds a "
+       "backslash, which is part of a file name on this system, not a folder separator; use / "
+       "between folders.\r\n",
+       ""},
+      {"a cut path", kHundred + "\r\nB\r\n",
+       "diz10ova: warning: line 1 of diz10ova.CNF is longer than 79 bytes; the log path kept is "
+       "\"" +
+           kHundred.substr(0, 79) + "\".\r\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnv env;
+    env.files[kConfigFileName] = c.file;
+    Config config;
+    LoadConfig(env, config);
+    for (const int line : {1, 2}) {
+      env.standardError.clear();
+      WarnAboutPath(env, config, line);
+      const std::string& expected = line == 1 ? c.line1 : c.line2;
+      EXPECT_EQ(env.standardError, expected) << "line " << line;
+      EXPECT_EQ(PathNeedsWarning(config, line), !expected.empty()) << "line " << line;
+    }
+  }
+}
+
 TEST(LoadConfig, NeverReadsPastTheSecondLine) {
   struct Case {
     const char* name;
