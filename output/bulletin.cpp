@@ -130,7 +130,7 @@ void CheckBulletinMayBeReplaced(Env& env, const OutputFile& out) {
   FileIdentity identity;
   // Opening a FIFO to read it would wait for a writer, and a device's bytes are not its own.
   if (out.label().path == nullptr || !env.IdentifyFile(out.handle(), &identity)) return;
-  unsigned char start[kBulletinStartSize];
+  unsigned char start[kBulletinStartSize] = {};
   std::size_t held = 0;
   while (held < sizeof start) {
     std::size_t count = 0;
