@@ -2,7 +2,8 @@
 # CI: static analysis of the product code, failing on any finding. The product folders are the
 # checked rows of the layout table in docs/DEVELOPING.md (app/ log/ rank/ output/ platform/
 # view/).
-# First every include is checked against that table. Then clang-tidy runs with the checks of
+# First every include is checked against that table, and every C++ file in git against the
+# checked-in .clang-format. Then clang-tidy runs with the checks of
 # .clang-tidy on the POSIX build's compile commands, and on the Windows sources (those only the
 # MinGW-w64 build compiles) through that build's when MinGW-w64 is installed; cppcheck runs over the same folders, every
 # platform's sources. In tests/, fuzz/, bench/ and .ci/ only the naming scheme is checked.
@@ -93,8 +94,26 @@ check_layout() {
   return "$failed"
 }
 
+# Fails on a C++ file in git that clang-format would change, naming each one.
+check_format() {
+  local failed=0 file
+  if ! command -v clang-format >/dev/null; then
+    echo "lint: no clang-format (apt-get install clang-format)"
+    return 1
+  fi
+  while IFS= read -r file; do
+    if ! clang-format --dry-run --Werror "$file" >/dev/null 2>&1; then
+      echo "$file: not as .clang-format lays it out (clang-format -i $file)"
+      failed=1
+    fi
+  done < <(git ls-files '*.cpp' '*.h')
+  return "$failed"
+}
+
 echo "lint: layout of the includes"
 check_layout || status=1
+echo "lint: clang-format"
+check_format || status=1
 mapfile -t folders < <(layout_rules | cut -d' ' -f1)
 alternatives=$(IFS='|'; echo "${folders[*]}")
 product="^$root/($alternatives)/"
