@@ -178,5 +178,33 @@ TEST(ViewerRenderers, WriteTheGlyphsTheirTerminalsCanTake) {
   }
 }
 
+// Every @CLS@ is a clear and the cursor home in the ANSI stream, the file's first bytes and a
+// clear right after another included, as a board clears the caller's screen for each.
+TEST(ViewerRenderers, AnAnsiStreamClearsWhereverTheFileDoes) {
+  const std::string clear = "\x1b[2J\x1b[1;1H";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"at the first byte", "@CLS@ab", clear + "\x1b[0;37;40mab\r\n\x1b[0m"},
+      {"after a colour", "@X1F@CLS@ab", clear + "\x1b[0;1;37;44mab\r\n\x1b[0m"},
+      {"alone", "@CLS@", clear},
+      {"after rows, twice", "a\r\n@CLS@@CLS@b",
+       "\x1b[0;37;40ma\r\n" + clear + clear + "b\r\n\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySink out;
+    AnsiRenderer ansi(out);
+    Interpreter interpreter(ansi);
+    interpreter.Feed(reinterpret_cast<const unsigned char*>(c.input.data()), c.input.size());
+    interpreter.Finish();
+    EXPECT_EQ(ansi.Finish(), nullptr);
+    EXPECT_EQ(out.bytes(), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace diz

@@ -23,7 +23,7 @@ void PngRenderer::Row(const ScreenRow& row) {
   screen_.append(cells, sizeof cells);
 }
 
-void PngRenderer::Clear() {
+void PngRenderer::Clear(bool /*after_rows*/) {
   screen_.clear();
   rows_ = 0;
   too_tall_ = false;

@@ -30,7 +30,7 @@ class PngRenderer final : public Renderer {
   static bool Available();
 
   void Row(const ScreenRow& row) override;
-  void Clear() override;
+  void Clear(bool after_rows) override;
   const char* Finish() override;
 
  private:
