@@ -108,6 +108,22 @@ TEST(ViewerRun, AFailedConsoleWriteIsAWriteFault) {
   EXPECT_EQ(env.standardError, "diz10ova-view: standard output: error 101\n");
 }
 
+// An existing file that --png cannot look into is not written over: it might be anything.
+TEST(ViewerRun, AFileThePictureCannotCheckIsKept) {
+  if (!PngRenderer::Available()) GTEST_SKIP() << "this viewer was built without libansilove";
+  const std::string older = std::string("\x89PNG\r\n\x1a\n", 8) + "older";
+  for (const char* operation : {"open", "read", "close"}) {
+    SCOPED_TRACE(operation);
+    FakeEnv env;
+    env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+    env.files["p.png"] = older;
+    env.FailOn(operation, "p.png", 5);
+    EXPECT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 1);
+    EXPECT_EQ(env.standardError, "diz10ova-view: p.png: error 5\n");
+    EXPECT_EQ(env.files["p.png"], older);
+  }
+}
+
 // The viewer asks the Env which file its input and output are, so a file that is also the
 // output is refused before a byte is written.
 TEST(ViewerRun, NeverWritesIntoTheFileItShows) {

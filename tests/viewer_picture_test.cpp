@@ -332,11 +332,14 @@ TEST(ViewerPicture, AScreenTooTallForAPictureIsAnError) {
                                     ": the screen has more rows than a picture can hold (62500 "
                                     "rows at most)\n");
   EXPECT_FALSE(sandbox.Exists("t.png"));
-  sandbox.WriteFile("old.png", "an older picture");
+  const std::string older = std::string("\x89PNG\r\n\x1a\n", 8) + "an older picture";
+  sandbox.WriteFile("old.png", older);
   const ToolResult kept =
       RunViewerProgram(sandbox, {"--png", sandbox.PathOf("old.png"), sandbox.PathOf("TALL.BBS")});
   EXPECT_EQ(kept.exitCode, 1);
-  EXPECT_EQ(sandbox.ReadFile("old.png"), "an older picture");
+  EXPECT_NE(kept.standardError.find("more rows than a picture can hold"), std::string::npos)
+      << kept.standardError;
+  EXPECT_EQ(sandbox.ReadFile("old.png"), older);
   // A clear after the tall screen leaves a short one to draw.
   sandbox.WriteFile("CLEARED.BBS", rows + "@CLS@short\r\n");
   const ToolResult cleared =

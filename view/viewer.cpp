@@ -98,6 +98,48 @@ bool IsSameFile(Env& env, Handle input, const char* path) {
   return env.IdentifyFile(input, &a) && env.IdentifyFile(path, &b) && IsSameIdentity(a, b);
 }
 
+// Whether the existing file at `path` may be replaced by a picture: it is empty or starts as a
+// PNG does. Anything else (the log or the bulletin named by mistake) is not written over. 0, or
+// the error number of the failed open, read or close.
+int CheckReplaceable(Env& env, const char* path, bool* replaceable) {
+  static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Handle file = -1;
+  if (const int error = env.OpenForReading(path, &file); error != 0) return error;
+  unsigned char start[sizeof kSignature] = {};
+  std::size_t have = 0;
+  int error = 0;
+  while (have < sizeof start) {
+    std::size_t count = 0;
+    error = env.Read(file, start + have, sizeof start - have, &count);
+    if (error != 0 || count == 0) break;
+    have += count;
+  }
+  const int closed = env.Close(file);
+  if (error == 0) error = closed;
+  *replaceable = have == 0 || (have == sizeof start && std::memcmp(start, kSignature, have) == 0);
+  return error;
+}
+
+// Whether the picture may go to the file at `path`: kExitSuccess, or the exit code of the
+// refusal, which has been reported. Never into the file being shown, and over an existing file
+// only when it may be replaced.
+int CheckPictureFile(Env& env, Handle input, const char* path) {
+  if (IsSameFile(env, input, path)) {
+    return FailWith(env, path, "is the file being shown; it is never written into");
+  }
+  FileIdentity existing;
+  if (!env.IdentifyFile(path, &existing)) return kExitSuccess;
+  bool replaceable = false;
+  if (const int error = CheckReplaceable(env, path, &replaceable); error != 0) {
+    return Fail(env, path, error);
+  }
+  if (!replaceable) {
+    return FailWith(env, path,
+                    "is not a PNG picture; --png replaces only a picture or an empty file");
+  }
+  return kExitSuccess;
+}
+
 // `encoding` is that of the terminal the text outputs write for.
 std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding encoding,
                                        const char* title, ByteSink& out) {
@@ -209,9 +251,12 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
   if (!picture_file && IsSameFile(env, input, standard_output)) {
     return FailWith(env, name, "is also standard output; it is never written into");
   }
-  if (picture_file && IsSameFile(env, input, options.png)) {
-    return FailWith(env, options.png, "is the file being shown; it is never written into");
+  if (picture_file) {
+    if (const int refused = CheckPictureFile(env, input, options.png); refused != kExitSuccess) {
+      return refused;
+    }
   }
+
 
   const char* title = from_input ? name : BaseName(name);
   const int code = picture_file ? ShowInFile(env, options, input, name, title)
