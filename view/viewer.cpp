@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "view/ansi_renderer.h"
+#include "view/ansilove_library.h"
 #include "view/byte_sink.h"
 #include "view/html_renderer.h"
 #include "view/interpreter.h"
@@ -141,8 +142,8 @@ int CheckPictureFile(Env& env, Handle input, const char* path) {
 }
 
 // `encoding` is that of the terminal the text outputs write for.
-std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding encoding,
-                                       const char* title, ByteSink& out) {
+std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, const AnsiloveLibrary& ansilove,
+                                       GlyphEncoding encoding, const char* title, ByteSink& out) {
   switch (options.output) {
     case ViewOutput::kTerminal:
       return std::make_unique<TerminalRenderer>(out, encoding);
@@ -153,7 +154,7 @@ std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding
     case ViewOutput::kHtml:
       return std::make_unique<HtmlRenderer>(out, title);
     case ViewOutput::kPng:
-      return std::make_unique<PngRenderer>(out);
+      return std::make_unique<PngRenderer>(out, ansilove);
     case ViewOutput::kHelp:
     case ViewOutput::kVersion:
       break;
@@ -162,11 +163,11 @@ std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding
 }
 
 // Shows `input` in the picture file that --png names.
-int ShowInFile(Env& env, const ViewOptions& options, Handle input, const char* name,
-               const char* title) {
+int ShowInFile(Env& env, const ViewOptions& options, const AnsiloveLibrary& ansilove, Handle input,
+               const char* name, const char* title) {
   HandleSink out(env, options.png);
   const std::unique_ptr<Renderer> renderer =
-      MakeRenderer(options, LocaleGlyphEncoding(env), title, out);
+      MakeRenderer(options, ansilove, LocaleGlyphEncoding(env), title, out);
   return Show(env, input, name, options.png, *renderer, out);
 }
 
@@ -174,8 +175,8 @@ int ShowInFile(Env& env, const ViewOptions& options, Handle input, const char* n
 // colour sequences (a Windows console turns on their processing). The system's own console is
 // written through its calls, in code page 437 glyphs that it shows in its own code page; any
 // other terminal gets the bytes of its locale.
-int ShowOnStandardOutput(Env& env, const ViewOptions& options, Handle input, const char* name,
-                         const char* title) {
+int ShowOnStandardOutput(Env& env, const ViewOptions& options, const AnsiloveLibrary& ansilove,
+                         Handle input, const char* name, const char* title) {
   const Handle standard_output = env.StandardStream(Stream::kOutput);
   Console console;
   if ((options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) &&
@@ -185,12 +186,12 @@ int ShowOnStandardOutput(Env& env, const ViewOptions& options, Handle input, con
   if (console.active() && console.native()) {
     ConsoleSink out(console);
     const std::unique_ptr<Renderer> renderer =
-        MakeRenderer(options, GlyphEncoding::kCp437, title, out);
+        MakeRenderer(options, ansilove, GlyphEncoding::kCp437, title, out);
     return Show(env, input, name, "standard output", *renderer, out);
   }
   HandleSink out(env, standard_output);
   const std::unique_ptr<Renderer> renderer =
-      MakeRenderer(options, LocaleGlyphEncoding(env), title, out);
+      MakeRenderer(options, ansilove, LocaleGlyphEncoding(env), title, out);
   return Show(env, input, name, "standard output", *renderer, out);
 }
 
@@ -225,10 +226,9 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
   }
   const Handle standard_output = env.StandardStream(Stream::kOutput);
   const bool picture = options.output == ViewOutput::kPng;
-  if (picture && !PngRenderer::Available()) {
-    return FailWith(env, "--png",
-                    "this diz10ova-view was built without libansilove (Debian's "
-                    "libansilove-dev)");
+  AnsiloveLibrary ansilove;
+  if (picture) {
+    if (const char* problem = LoadAnsilove(env, &ansilove)) return FailWith(env, "--png", problem);
   }
   const bool picture_file = picture && std::strcmp(options.png, "-") != 0;
   if (picture && !picture_file && env.IsTerminal(standard_output)) {
@@ -257,10 +257,9 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
     }
   }
 
-
   const char* title = from_input ? name : BaseName(name);
-  const int code = picture_file ? ShowInFile(env, options, input, name, title)
-                                : ShowOnStandardOutput(env, options, input, name, title);
+  const int code = picture_file ? ShowInFile(env, options, ansilove, input, name, title)
+                                : ShowOnStandardOutput(env, options, ansilove, input, name, title);
   if (!from_input) (void)env.Close(input);
   return code;
 }
