@@ -47,14 +47,17 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # The default maintainer is no one's real address: a name for the role, a domain that cannot exist.
 [ "$(field Maintainer)" = "diz10ova maintainers <maintainer@diz10ova.invalid>" ] ||
   fail "Maintainer is '$(field Maintainer)', not the default"
-# The C++ runtime is linked in: the C library must be the one dependency, with libansilove
-# for the viewer's pictures when it was built with it.
+# The C++ runtime is linked in: the C library must be the one dependency. The viewer loads
+# libansilove only when it draws a picture, so a build with pictures recommends it; a viewer
+# linked with it would show in Depends.
 depends=$(field Depends)
-if grep -q "^DIZ10OVA_ANSILOVE_LIBRARY:FILEPATH=/" "$build/CMakeCache.txt"; then
-  [[ "$depends" =~ libansilove1 ]] || fail "Depends is '$depends', without libansilove1"
-  depends=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -v '^libansilove1' | grep -v '^libgd' || true)
+[[ "$depends" =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] || fail "Depends is '$depends'"
+recommends=$(field Recommends)
+if grep -q "^DIZ10OVA_ANSILOVE_INCLUDE:PATH=/" "$build/CMakeCache.txt"; then
+  [ "$recommends" = libansilove1 ] || fail "Recommends is '$recommends', not libansilove1"
+else
+  [ -z "$recommends" ] || fail "Recommends is '$recommends' in a build without pictures"
 fi
-[[ "$depends" =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] || fail "Depends is '$(field Depends)'"
 
 dpkg-deb --contents "$deb"
 actual=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort)

@@ -25,7 +25,7 @@ class BinaryScreen final : public diz::Renderer {
       cells += static_cast<char>(cell.background << 4 | cell.foreground);
     }
   }
-  void Clear() override { cells.clear(); }
+  void Clear(bool /*after_rows*/) override { cells.clear(); }
   const char* Finish() override { return nullptr; }
 };
 

@@ -3,13 +3,16 @@
 # (framed bulletin rows, a colour code every few glyphs, box drawing), each of the terminal
 # output, --plain, --ansi and --html against `cat FILE >/dev/null`; --png on a file of 400 KB
 # against Debian's `ansilove -t bin` drawing the same screen from a binary file (both draw with
-# libansilove, so the viewer's own share is what the ratio shows); and the peak resident memory
-# of every output for 1 MB and 100 MB (--png with an @CLS@ every 20 rows).
+# libansilove, so the viewer's own share is what the ratio shows); the start-up of each text
+# output, the example bulletin (2 KB, written by the tool from examples/) shown 100 times in a
+# row against cat showing it as often; and the peak resident memory of every output for 1 MB
+# and 100 MB (--png with an @CLS@ every 20 rows).
 #
 #   bench/view_run.sh [ROUNDS]
 #
 # ROUNDS (at least 5, default 7) rounds on warm files; each ratio is the median of the rounds'
-# ratios. Targets: 25 times cat for the text outputs, 1.2 times ansilove for --png, and memory
+# ratios. Targets: 25 times cat for the text outputs, 2 times cat for their start-up, 1.2 times
+# ansilove for --png, and memory
 # for 100 MB within 2 MiB of that for 1 MB. Ends with status 1 when a target is missed, 2 when
 # something it needs is missing. BENCH_DIR names where the files go (default
 # build-release/bench-view, about 210 MB).
@@ -31,8 +34,8 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_BENCH=ON -DDIZ10OVA_TESTS=OFF \
   >/dev/null
-cmake --build "$build" -j4 --target diz10ova-view diz10ova_generate_display diz10ova_peak_rss \
-  >/dev/null
+cmake --build "$build" -j4 --target diz10ova diz10ova-view diz10ova_generate_display \
+  diz10ova_peak_rss >/dev/null
 view=$build/diz10ova-view
 generate=$build/bench/diz10ova_generate_display
 peak=$build/bench/diz10ova_peak_rss
@@ -46,6 +49,10 @@ cleared=$work/cleared-100M.BBS
 "$generate" --binary <"$small" >"$work/typical-400K.bin"
 head -c 1000000 "$big" >"$work/typical-1M.BBS"
 head -c 1000000 "$cleared" >"$work/cleared-1M.BBS"
+mkdir -p "$work/example"
+cp "$root/examples/diz10ova.CNF" "$root/examples/XFER.LOG" "$work/example/"
+(cd "$work/example" && "$build/diz10ova")
+bulletin=$work/example/TOP10.BBS
 if ! "$view" --png "$work/view.png" "$small"; then
   echo "view_run.sh: this diz10ova-view cannot draw pictures (built without libansilove)" >&2
   exit 2
@@ -59,9 +66,14 @@ seconds() {
   end=$(date +%s%N)
   awk -v us="$(((end - start) / 1000))" 'BEGIN { printf "%.6f\n", us / 1e6 }'
 }
+# Runs a command 100 times in a row, its output thrown away.
+starts() {
+  local k
+  for ((k = 0; k < 100; ++k)); do "$@" >/dev/null; done
+}
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A ratios
+declare -A ratios start_ratios
 outputs=(terminal --plain --ansi --html)
 for ((round = 1; round <= rounds; ++round)); do
   cat "$big" "$small" >/dev/null
@@ -74,10 +86,20 @@ for ((round = 1; round <= rounds; ++round)); do
     fi
     ratios[$output]+="$(awk -v a="$t" -v b="$cat_time" 'BEGIN { print a / b }') "
   done
+  start_cat=$(seconds starts cat "$bulletin")
+  for output in "${outputs[@]}"; do
+    if [ "$output" = terminal ]; then
+      t=$(seconds starts "$view" "$bulletin")
+    else
+      t=$(seconds starts "$view" "$output" "$bulletin")
+    fi
+    start_ratios[$output]+="$(awk -v a="$t" -v b="$start_cat" 'BEGIN { print a / b }') "
+  done
   ansilove_time=$(seconds ansilove -q -t bin -c 80 -b 8 -i -o "$work/ansilove.png" "$work/typical-400K.bin")
   png_time=$(seconds "$view" --png "$work/view.png" "$small")
   ratios[png]+="$(awk -v a="$png_time" -v b="$ansilove_time" 'BEGIN { print a / b }') "
-  echo "round $round: cat ${cat_time}s, ansilove ${ansilove_time}s, --png ${png_time}s"
+  echo "round $round: cat ${cat_time}s, 100 cat of the bulletin ${start_cat}s, ansilove" \
+    "${ansilove_time}s, --png ${png_time}s"
 done
 
 missed=0
@@ -94,6 +116,10 @@ for output in "${outputs[@]}"; do
   check "$output" "$(tr ' ' '\n' <<<"${ratios[$output]}" | grep . | median)" 25 "cat FILE >/dev/null"
 done
 check --png "$(tr ' ' '\n' <<<"${ratios[png]}" | grep . | median)" 1.2 "ansilove -t bin"
+echo "== start-up: the example bulletin ($(wc -c <"$bulletin") bytes), 100 runs in a row"
+for output in "${outputs[@]}"; do
+  check "$output" "$(tr ' ' '\n' <<<"${start_ratios[$output]}" | grep . | median)" 2 "cat BULLETIN"
+done
 
 echo "== peak resident memory, KiB"
 for output in terminal --plain --ansi --html --png; do

@@ -72,10 +72,10 @@ else()
   # The C++ runtime is linked in, so the C library is all the tool needs; the unwinder linked
   # with it calls _dl_find_object, which is new in 2.35.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.35)")
-  if(DIZ10OVA_VIEW_PNG)
-    # The viewer draws its pictures with the shared libansilove.
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libansilove1")
-  endif()
+endif()
+if(DIZ10OVA_VIEW_PNG)
+  # The viewer loads libansilove only to draw a picture; everything else works without it.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ${DIZ10OVA_ANSILOVE_PACKAGE})
 endif()
 
 # The manual page names the installed paths as configured; a package for /usr must come from a

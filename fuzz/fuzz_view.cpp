@@ -30,7 +30,7 @@ class Collector final : public Renderer {
   std::vector<ScreenRow> rows;
   int clears = 0;
   void Row(const ScreenRow& row) override { rows.push_back(row); }
-  void Clear() override { ++clears; }
+  void Clear(bool /*after_rows*/) override { ++clears; }
   const char* Finish() override { return nullptr; }
 };
 

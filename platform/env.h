@@ -127,6 +127,15 @@ class Env {
   virtual NativeConsole* SystemConsole() { return nullptr; }
   // The processors the program may run on at once.
   virtual int ProcessorCount() { return 1; }
+  // Loads the shared library of the run-time name `library` ("libansilove.so.1"), which stays
+  // loaded until the process ends, and finds its functions `names[0]` to `names[count - 1]`
+  // into `functions`, each to be cast back to its own type. Returns nullptr, or the system's
+  // words for why the library or a function is not there.
+  using LibraryFunction = void (*)();
+  virtual const char* LoadFunctions(const char* /*library*/, const char* const* /*names*/,
+                                    std::size_t /*count*/, LibraryFunction* /*functions*/) {
+    return "this system loads no shared libraries";
+  }
   // The value of the environment variable `name`, or nullptr when it is not set.
   virtual const char* Variable(const char* name) = 0;
   [[noreturn]] virtual void Exit(int code) = 0;

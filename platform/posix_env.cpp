@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -486,6 +487,20 @@ class PosixEnv final : public Env {
 #endif
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+  }
+
+  const char* LoadFunctions(const char* library, const char* const* names, std::size_t count,
+                            LibraryFunction* functions) override {
+    void* loaded = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (loaded == nullptr) return dlerror();
+    for (std::size_t k = 0; k < count; ++k) {
+      (void)dlerror();  // a null address is a failure only when dlerror then says so
+      void* address = dlsym(loaded, names[k]);
+      if (const char* reason = dlerror()) return reason;
+      if (address == nullptr) return "a function of the library has no address";
+      functions[k] = reinterpret_cast<LibraryFunction>(address);
+    }
+    return nullptr;
   }
 
   void Exit(int code) override { _exit(code); }

@@ -271,6 +271,12 @@ const char* FakeEnv::Variable(const char* name) {
   return found == variables.end() ? nullptr : found->second.c_str();
 }
 
+const char* FakeEnv::LoadFunctions(const char* library, const char* const* names, std::size_t count,
+                                   LibraryFunction* functions) {
+  if (libraries == nullptr) return "fake: no such library";
+  return libraries->LoadFunctions(library, names, count, functions);
+}
+
 void FakeEnv::Exit(int code) { throw ExitCalled{code}; }
 
 }  // namespace diz

@@ -66,6 +66,9 @@ class FakeEnv : public Env {
   std::string currentDirectory = "/fake-cwd";
   // The environment variables the program can see.
   std::map<std::string, std::string> variables;
+  // The Env that loads shared libraries for LoadFunctions: none, and every load fails as where
+  // the library's package is not installed; SystemEnv() for a picture drawn in memory.
+  Env* libraries = nullptr;
 
   // At most this many bytes per Read, to put buffer ends anywhere a test wants.
   std::size_t readChunk = static_cast<std::size_t>(-1);
@@ -130,6 +133,8 @@ class FakeEnv : public Env {
   const char* TerminalCodeset() override;
   NativeConsole* SystemConsole() override { return systemConsole; }
   const char* Variable(const char* name) override;
+  const char* LoadFunctions(const char* library, const char* const* names, std::size_t count,
+                            LibraryFunction* functions) override;
   int ProcessorCount() override { return processors; }
   bool IsResident(const unsigned char* /*view*/, std::size_t /*count*/) override {
     return resident;

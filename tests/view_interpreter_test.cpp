@@ -8,7 +8,8 @@
 namespace diz {
 namespace {
 
-// Keeps every row the interpreter hands on, and "<clear>" where it passes on a clear.
+// Keeps every row the interpreter hands on, and "<clear>" where it passes on a clear after rows,
+// "<clear first>" where no row came since the start or the last clear.
 class RecordingRenderer final : public Renderer {
  public:
   std::vector<ScreenRow> rows;
@@ -21,9 +22,9 @@ class RecordingRenderer final : public Renderer {
     line.erase(line.find_last_not_of(' ') + 1);
     lines.push_back(line);
   }
-  void Clear() override {
+  void Clear(bool after_rows) override {
     rows.push_back({});
-    lines.push_back("<clear>");
+    lines.push_back(after_rows ? "<clear>" : "<clear first>");
   }
   const char* Finish() override { return nullptr; }
 };
@@ -84,11 +85,12 @@ TEST(ViewInterpreter, DrawsTheScreenAsABoardDoes) {
        "ab@PO\x1a"
        "FF@",
        {"ab@PO"}},
-      {"a clear with nothing before", "@CLS@ab", {"ab"}},
+      {"a clear with nothing before", "@CLS@ab", {"<clear first>", "ab"}},
       {"a clear wipes its own row", "a\r\nwiped@CLS@b", {"a", "<clear>", "b"}},
+      {"a clear right after a clear", "a\r\n@CLS@@CLS@b", {"a", "<clear>", "<clear first>", "b"}},
       {"a code cut off by the end", "ab@POS:1", {"ab@POS:1"}},
       {"a code cut off by a line end", "a@POS:4\nb@CL\r\nc", {"a@POS:4", "b@CL", "c"}},
-      {"a code cut off by another", "@X1@X07a@PO@CLS@b", {"b"}},
+      {"a code cut off by another", "@X1@X07a@PO@CLS@b", {"<clear first>", "b"}},
       {"control bytes are glyphs",
        std::string("\x1b[1\x07\x00\x08", 6),
        {std::string("\x1b[1\x07\x00\x08", 6)}},

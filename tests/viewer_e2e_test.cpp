@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -126,6 +127,66 @@ TEST(ViewerErrors, NeverWriteIntoTheFileBeingShown) {
               picture.standardError.find("never written into") != std::string::npos)
       << picture.standardError;
   EXPECT_EQ(sandbox.ReadFile("SHOW.BBS"), bytes);
+}
+
+// --png writes over an existing file only when it is empty or starts as a PNG does: a log or a
+// bulletin named in the picture's place (the two names swapped, or the picture's name given as
+// the file to show) is refused with its name and kept byte for byte. A device is written as
+// ever.
+TEST(ViewerErrors, APictureReplacesOnlyAPictureOrAnEmptyFile) {
+  const std::string signature("\x89PNG\r\n\x1a\n", 8);
+  struct Case {
+    const char* name;
+    std::string target;                 // the file --png names
+    std::optional<std::string> before;  // its bytes before the run; none for a device
+    bool fromNothing;                   // the file shown is standard input, /dev/null
+    bool replaced;
+  };
+  ToolSandbox sandbox;
+  const Case cases[] = {
+      {"a transfer log", sandbox.PathOf("XFER.LOG"),
+       "12/24/26,23:59:59,ZMODEM,GAME.ZIP,1048576,14400\r\n", false, false},
+      {"the bulletin, nothing on standard input", sandbox.PathOf("TOP10.BBS"),
+       "@X01@CLS@@POFF@ .--.\r\n", true, false},
+      {"a PNG signature cut short", sandbox.PathOf("cut.png"), signature.substr(0, 7), false,
+       false},
+      {"an empty file", sandbox.PathOf("empty.png"), "", false, true},
+      {"an older picture", sandbox.PathOf("old.png"), signature + "older", false, true},
+      {"a device", "/dev/null", std::nullopt, false, true},
+  };
+  sandbox.WriteFile("SHOW.BBS", "@X1Fhello\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.target.substr(c.target.rfind('/') + 1);
+    if (c.before) sandbox.WriteFile(name, *c.before);
+    ToolOptions options;
+    std::vector<std::string> arguments = {"--png", c.target};
+    if (c.fromNothing) {
+      options.inputFile = "/dev/null";
+    } else {
+      arguments.push_back(sandbox.PathOf("SHOW.BBS"));
+    }
+    const ToolResult result = RunViewerProgram(sandbox, arguments, options);
+    if (result.standardError.find("without libansilove") != std::string::npos) {
+      GTEST_SKIP() << "this viewer was built without libansilove";
+    }
+    EXPECT_EQ(result.standardOutput, "");
+    if (!c.replaced) {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.standardError,
+                "diz10ova-view: " + c.target +
+                    ": is not a PNG picture; --png replaces only a picture or an empty file\n");
+      EXPECT_EQ(sandbox.ReadFile(name), *c.before);
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    if (!c.before) continue;
+    const std::string after = sandbox.ReadFile(name);
+    EXPECT_EQ(after.substr(0, 8), signature);
+    EXPECT_NE(after.find("IEND"), std::string::npos) << "not a whole picture";
+    EXPECT_EQ(after.find("older"), std::string::npos) << "the older picture is still there";
+  }
 }
 
 TEST(ViewerInputs, AnEmptyFileIsAnEmptyScreen) {

@@ -40,6 +40,7 @@ TEST(ViewerRun, AFailedWriteIsNamedWithItsErrorNumber) {
     SCOPED_TRACE(std::string(c.arguments[0]) + " " + c.operation);
     if (std::string(c.arguments[0]) == "--png" && !pictures) continue;
     FakeEnv env;
+    env.libraries = &SystemEnv();
     env.files["SHOW.BBS"] = "@X1Fhello\r\n";
     env.FailOn(c.operation, c.path, std::string(c.operation) == "create" ? 5 : 101);
     EXPECT_EQ(ViewInMemory(env, c.arguments), 1);
@@ -50,12 +51,14 @@ TEST(ViewerRun, AFailedWriteIsNamedWithItsErrorNumber) {
 TEST(ViewerRun, APictureFileHoldsTheWholePngOrNothing) {
   if (!PngRenderer::Available()) GTEST_SKIP() << "this viewer was built without libansilove";
   FakeEnv env;
+  env.libraries = &SystemEnv();
   env.files["SHOW.BBS"] = "@X1Fhello\r\n";
   ASSERT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 0) << env.standardError;
   ASSERT_GT(env.files["p.png"].size(), 8u);
   EXPECT_EQ(env.files["p.png"].substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_EQ(env.files["p.png"].substr(env.files["p.png"].size() - 8, 4), "IEND");
   FakeEnv failed;
+  failed.libraries = &SystemEnv();
   failed.files["SHOW.BBS"] = "hello";
   failed.FailOn("read", "SHOW.BBS", 5);
   EXPECT_EQ(ViewInMemory(failed, {"--png", "p.png", "SHOW.BBS"}), 1);
@@ -108,6 +111,35 @@ TEST(ViewerRun, AFailedConsoleWriteIsAWriteFault) {
   EXPECT_EQ(env.standardError, "diz10ova-view: standard output: error 101\n");
 }
 
+// Where the library is not installed, --png names the package that holds it and writes nothing.
+TEST(ViewerRun, APictureWithoutItsLibraryNamesThePackage) {
+  if (!PngRenderer::Available()) GTEST_SKIP() << "this viewer was built without libansilove";
+  FakeEnv env;
+  env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+  EXPECT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 1);
+  EXPECT_EQ(env.standardError,
+            "diz10ova-view: --png: cannot load libansilove (fake: no such library); pictures "
+            "need Debian's package libansilove1\n");
+  EXPECT_EQ(env.files.count("p.png"), 0u);
+}
+
+// An existing file that --png cannot look into is not written over: it might be anything.
+TEST(ViewerRun, AFileThePictureCannotCheckIsKept) {
+  if (!PngRenderer::Available()) GTEST_SKIP() << "this viewer was built without libansilove";
+  const std::string older = std::string("\x89PNG\r\n\x1a\n", 8) + "older";
+  for (const char* operation : {"open", "read", "close"}) {
+    SCOPED_TRACE(operation);
+    FakeEnv env;
+    env.libraries = &SystemEnv();
+    env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+    env.files["p.png"] = older;
+    env.FailOn(operation, "p.png", 5);
+    EXPECT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 1);
+    EXPECT_EQ(env.standardError, "diz10ova-view: p.png: error 5\n");
+    EXPECT_EQ(env.files["p.png"], older);
+  }
+}
+
 // The viewer asks the Env which file its input and output are, so a file that is also the
 // output is refused before a byte is written.
 TEST(ViewerRun, NeverWritesIntoTheFileItShows) {
@@ -125,6 +157,7 @@ TEST(ViewerRun, NeverWritesIntoTheFileItShows) {
     SCOPED_TRACE(c.message);
     if (std::string(c.arguments[0]) == "--png" && !PngRenderer::Available()) continue;
     FakeEnv env;
+    env.libraries = &SystemEnv();
     env.files["SHOW.BBS"] = "@X1Fhello\r\n";
     env.standardOutputIs = "SHOW.BBS";
     EXPECT_EQ(ViewInMemory(env, c.arguments), 1);
@@ -175,6 +208,34 @@ TEST(ViewerRenderers, WriteTheGlyphsTheirTerminalsCanTake) {
     }
     text.erase(text.find_last_not_of(' ') + 1);
     EXPECT_EQ(text, c.expected);
+  }
+}
+
+// Every @CLS@ is a clear and the cursor home in the ANSI stream, the file's first bytes and a
+// clear right after another included, as a board clears the caller's screen for each.
+TEST(ViewerRenderers, AnAnsiStreamClearsWhereverTheFileDoes) {
+  const std::string clear = "\x1b[2J\x1b[1;1H";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"at the first byte", "@CLS@ab", clear + "\x1b[0;37;40mab\r\n\x1b[0m"},
+      {"after a colour", "@X1F@CLS@ab", clear + "\x1b[0;1;37;44mab\r\n\x1b[0m"},
+      {"alone", "@CLS@", clear},
+      {"after rows, twice", "a\r\n@CLS@@CLS@b",
+       "\x1b[0;37;40ma\r\n" + clear + clear + "b\r\n\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySink out;
+    AnsiRenderer ansi(out);
+    Interpreter interpreter(ansi);
+    interpreter.Feed(reinterpret_cast<const unsigned char*>(c.input.data()), c.input.size());
+    interpreter.Finish();
+    EXPECT_EQ(ansi.Finish(), nullptr);
+    EXPECT_EQ(out.bytes(), c.expected);
   }
 }
 

@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/env.h"
 #include "screen_reference.h"
 #include "tool_runner.h"
+#include "view/ansilove_library.h"
 #include "view/png_renderer.h"
 #include "viewer_runner.h"
 
 #ifdef DIZ10OVA_TESTS_PNG
 #include <png.h>
-#ifdef DIZ10OVA_WITH_ANSILOVE
-#include <ansilove.h>
-#endif
 #endif
 
 namespace diz {
@@ -238,6 +237,8 @@ std::vector<bool> CellBitmap(const Picture& picture, int row, int column) {
 // a binary screen of the test's own.
 bool DrawAtlas(Picture* atlas) {
 #ifdef DIZ10OVA_WITH_ANSILOVE
+  AnsiloveLibrary ansilove;
+  if (LoadAnsilove(SystemEnv(), &ansilove) != nullptr) return false;
   std::string screen;
   for (int k = 0; k < 4 * kScreenColumns; ++k) {
     screen += static_cast<char>(k < 256 ? k : ' ');
@@ -245,19 +246,19 @@ bool DrawAtlas(Picture* atlas) {
   }
   ansilove_ctx context;
   ansilove_options options;
-  if (ansilove_init(&context, &options) != 0) return false;
+  if (ansilove.init(&context, &options) != 0) return false;
   context.buffer = reinterpret_cast<uint8_t*>(screen.data());
   context.length = screen.size();
   context.maplen = 0;
   options.columns = kScreenColumns;
   options.font = ANSILOVE_FONT_CP437;
   options.bits = 8;
-  const bool drawn = ansilove_binary(&context, &options) == 0 && context.png.buffer != nullptr;
+  const bool drawn = ansilove.binary(&context, &options) == 0 && context.png.buffer != nullptr;
   const std::string png = drawn ? std::string(reinterpret_cast<const char*>(context.png.buffer),
                                               static_cast<std::size_t>(context.png.length))
                                 : std::string();
   context.buffer = nullptr;
-  ansilove_clean(&context);
+  ansilove.clean(&context);
   return drawn && DecodePng(png, atlas);
 #else
   (void)atlas;
@@ -332,11 +333,14 @@ TEST(ViewerPicture, AScreenTooTallForAPictureIsAnError) {
                                     ": the screen has more rows than a picture can hold (62500 "
                                     "rows at most)\n");
   EXPECT_FALSE(sandbox.Exists("t.png"));
-  sandbox.WriteFile("old.png", "an older picture");
+  const std::string older = std::string("\x89PNG\r\n\x1a\n", 8) + "an older picture";
+  sandbox.WriteFile("old.png", older);
   const ToolResult kept =
       RunViewerProgram(sandbox, {"--png", sandbox.PathOf("old.png"), sandbox.PathOf("TALL.BBS")});
   EXPECT_EQ(kept.exitCode, 1);
-  EXPECT_EQ(sandbox.ReadFile("old.png"), "an older picture");
+  EXPECT_NE(kept.standardError.find("more rows than a picture can hold"), std::string::npos)
+      << kept.standardError;
+  EXPECT_EQ(sandbox.ReadFile("old.png"), older);
   // A clear after the tall screen leaves a short one to draw.
   sandbox.WriteFile("CLEARED.BBS", rows + "@CLS@short\r\n");
   const ToolResult cleared =

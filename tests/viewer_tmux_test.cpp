@@ -103,7 +103,8 @@ TEST(ViewerTerminal, ShowsTheScreenInTmux) {
       rows.push_back(row);
       rules.push_back(false);
     }
-    void Clear() override {
+    void Clear(bool after_rows) override {
+      if (!after_rows) return;
       rows.push_back({});
       rules.push_back(true);
     }

@@ -130,5 +130,37 @@ TEST_F(ViewerUnix, PngDashWritesThePictureToStandardOutputButNotToATerminal) {
   close(pane);
 }
 
+// The text outputs start without libansilove and the image libraries it brings, which only a
+// picture loads, as the dynamic loader's own account of each run (LD_DEBUG=libs) tells.
+TEST_F(ViewerUnix, OnlyAPictureLoadsTheImageLibraries) {
+  ToolSandbox sandbox;
+  const std::string file = ViewData("colours.BBS");
+  ToolOptions traced;
+  traced.environment.push_back("LD_DEBUG=libs");
+  for (const char* option : {"", "--plain", "--ansi", "--html"}) {
+    SCOPED_TRACE(*option != '\0' ? option : "the terminal output");
+    std::vector<std::string> arguments;
+    if (*option != '\0') arguments.push_back(option);
+    arguments.push_back(file);
+    const ToolResult result = RunViewerProgram(sandbox, arguments, traced);
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const std::string& loads = result.standardError;
+    if (loads.find("libc.so") == std::string::npos) {
+      GTEST_SKIP() << "the dynamic loader does not tell what it loads: " << loads;
+    }
+    for (const char* library : {"libansilove", "libgd", "libpng"}) {
+      EXPECT_EQ(loads.find(library), std::string::npos) << library << " was loaded";
+    }
+  }
+  const ToolResult picture =
+      RunViewerProgram(sandbox, {"--png", sandbox.PathOf("p.png"), file}, traced);
+  if (picture.standardError.find("without libansilove") != std::string::npos) {
+    GTEST_SKIP() << "this viewer was built without libansilove";
+  }
+  EXPECT_EQ(picture.exitCode, 0);
+  EXPECT_NE(picture.standardError.find("libansilove.so"), std::string::npos)
+      << "the picture was drawn without loading libansilove";
+}
+
 }  // namespace
 }  // namespace diz

@@ -40,7 +40,7 @@ void AnsiRenderer::Row(const ScreenRow& row) {
   out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
 }
 
-void AnsiRenderer::Clear() { out_.Write("\x1b[2J\x1b[1;1H"); }
+void AnsiRenderer::Clear(bool /*after_rows*/) { out_.Write("\x1b[2J\x1b[1;1H"); }
 
 const char* AnsiRenderer::Finish() {
   if (foreground_ >= 0) out_.Write("\x1b[0m");

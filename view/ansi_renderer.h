@@ -4,7 +4,8 @@
 // and a row that fills all 80 columns left to wrap by itself, as those terminals wrap.
 //
 // Control bytes would drive the caller's terminal: their glyphs are written as '?', a NUL as a
-// blank. A clear is ESC [2J, so the stream clears where the @-code did.
+// blank. Every clear is ESC [2J and the cursor home, the file's first included, so the stream
+// clears the caller's screen wherever the @-code did.
 #ifndef DIZ10OVA_VIEW_ANSI_RENDERER_H_
 #define DIZ10OVA_VIEW_ANSI_RENDERER_H_
 
@@ -18,7 +19,7 @@ class AnsiRenderer final : public Renderer {
   explicit AnsiRenderer(ByteSink& out) : out_(out) {}
 
   void Row(const ScreenRow& row) override;
-  void Clear() override;
+  void Clear(bool after_rows) override;
   const char* Finish() override;
 
  private:

@@ -110,7 +110,8 @@ void HtmlRenderer::Row(const ScreenRow& row) {
 }
 
 // A dim rule across the screen, in dark grey on black.
-void HtmlRenderer::Clear() {
+void HtmlRenderer::Clear(bool after_rows) {
+  if (!after_rows) return;
   ScreenRow rule;
   for (Cell& cell : rule) cell = Cell{kRuleGlyph, kDarkGrey, kBlack};
   Row(rule);

@@ -17,7 +17,7 @@ class HtmlRenderer final : public Renderer {
   HtmlRenderer(ByteSink& out, const char* title);
 
   void Row(const ScreenRow& row) override;
-  void Clear() override;
+  void Clear(bool after_rows) override;
   const char* Finish() override;
 
  private:

@@ -241,7 +241,7 @@ void Interpreter::ClearScreen() {
   BlankRow();
   column_ = 1;
   blank_rows_ = 0;
-  if (rows_given_) renderer_.Clear();
+  renderer_.Clear(rows_given_);
   rows_given_ = false;
 }
 

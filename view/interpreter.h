@@ -4,7 +4,7 @@
 //
 // Only the row under the cursor can still change (@POS moves within the row, @CLS@ clears the
 // screen and starts over at row 1), so that one row is all that is held: a file of any size is
-// drawn in the same memory. Rows already handed on stay; a clear is passed on as Clear().
+// drawn in the same memory. Rows already handed on stay; every clear is passed on as Clear().
 //
 // Each byte is looked up once in a table of byte classes; an @-code is recognised by a small
 // state machine, one step per byte, so that nothing is compared as a string.

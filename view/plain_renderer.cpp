@@ -11,7 +11,8 @@ void PlainRenderer::Row(const ScreenRow& row) {
   out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
 }
 
-void PlainRenderer::Clear() {
+void PlainRenderer::Clear(bool after_rows) {
+  if (!after_rows) return;
   char* end = line_;
   for (int k = 0; k < kScreenColumns; ++k) end = glyphs_.Put(end, kRuleGlyph);
   *end++ = '\n';

@@ -15,7 +15,7 @@ class PlainRenderer final : public Renderer {
   PlainRenderer(ByteSink& out, GlyphEncoding encoding) : out_(out), glyphs_(encoding) {}
 
   void Row(const ScreenRow& row) override;
-  void Clear() override;
+  void Clear(bool after_rows) override;
   const char* Finish() override { return nullptr; }
 
  private:

@@ -1,9 +1,5 @@
 #include "view/png_renderer.h"
 
-#ifdef DIZ10OVA_WITH_ANSILOVE
-#include <ansilove.h>
-#endif
-
 #include <charconv>
 
 namespace diz {
@@ -23,7 +19,7 @@ void PngRenderer::Row(const ScreenRow& row) {
   screen_.append(cells, sizeof cells);
 }
 
-void PngRenderer::Clear() {
+void PngRenderer::Clear(bool /*after_rows*/) {
   screen_.clear();
   rows_ = 0;
   too_tall_ = false;
@@ -50,7 +46,7 @@ const char* PngRenderer::Finish() {
   }
   ansilove_ctx context;
   ansilove_options options;
-  if (ansilove_init(&context, &options) != 0) return "libansilove could not start";
+  if (library_.init(&context, &options) != 0) return "libansilove could not start";
   // The screen is handed over in memory; maplen 0 tells the library it did not map it.
   context.buffer = reinterpret_cast<uint8_t*>(screen_.data());
   context.length = screen_.size();
@@ -60,8 +56,8 @@ const char* PngRenderer::Finish() {
   options.font = ANSILOVE_FONT_CP437;
   options.bits = 8;
   const char* failure = nullptr;
-  if (ansilove_binary(&context, &options) != 0) {
-    const char* reason = ansilove_error(&context);
+  if (library_.binary(&context, &options) != 0) {
+    const char* reason = library_.error(&context);
     std::string text = std::string("libansilove: ") + (reason != nullptr ? reason : "failed");
     text.copy(message, sizeof message - 1);
     message[text.size() < sizeof message ? text.size() : sizeof message - 1] = '\0';
@@ -73,7 +69,7 @@ const char* PngRenderer::Finish() {
                                 static_cast<std::size_t>(context.png.length)));
   }
   context.buffer = nullptr;
-  ansilove_clean(&context);
+  library_.clean(&context);
   return failure;
 }
 
@@ -82,6 +78,7 @@ const char* PngRenderer::Finish() {
 bool PngRenderer::Available() { return false; }
 
 const char* PngRenderer::Finish() {
+  (void)library_;
   return "this diz10ova-view was built without libansilove, which Debian's libansilove-dev "
          "brings";
 }

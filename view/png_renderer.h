@@ -7,13 +7,15 @@
 // one screen however long the file. A screen taller than libpng takes is refused. The PNG goes
 // to the sink in one piece once it is whole; nothing is written on a failure.
 //
-// Built without libansilove, Available() is false and Finish says so.
+// The library is the one LoadAnsilove loaded. Built without libansilove, Available() is false
+// and Finish says so.
 #ifndef DIZ10OVA_VIEW_PNG_RENDERER_H_
 #define DIZ10OVA_VIEW_PNG_RENDERER_H_
 
 #include <cstddef>
 #include <string>
 
+#include "view/ansilove_library.h"
 #include "view/byte_sink.h"
 #include "view/renderer.h"
 
@@ -24,17 +26,18 @@ class PngRenderer final : public Renderer {
   // libpng draws at most 1,000,000 pixel rows, and a cell of the font is 16 high.
   static constexpr std::size_t kMaxRows = 1000000 / 16;
 
-  explicit PngRenderer(ByteSink& out) : out_(out) {}
+  PngRenderer(ByteSink& out, const AnsiloveLibrary& library) : out_(out), library_(library) {}
 
   // Whether this build can draw pictures at all.
   static bool Available();
 
   void Row(const ScreenRow& row) override;
-  void Clear() override;
+  void Clear(bool after_rows) override;
   const char* Finish() override;
 
  private:
   ByteSink& out_;
+  const AnsiloveLibrary& library_;
   std::string screen_;  // the binary screen since the last clear, two bytes a cell
   std::size_t rows_ = 0;
   bool too_tall_ = false;

@@ -13,9 +13,11 @@ class Renderer {
 
   // The next row of the screen, top to bottom.
   virtual void Row(const ScreenRow& row) = 0;
-  // The display file cleared the screen after the rows already given; the next row is row 1
-  // of a new screen. Each output shows the break its own way (a rule, a clear, a new picture).
-  virtual void Clear() {}
+  // The display file cleared the screen; the next row is row 1 of a new screen. `after_rows`
+  // says whether a row was given since the start or the last clear. Each output shows the
+  // break its own way: a rule below the rows before, only when there are any; a clear wherever
+  // the file has one; a new picture.
+  virtual void Clear(bool /*after_rows*/) {}
   // The file has ended; returns nullptr, or what went wrong with finishing the output.
   virtual const char* Finish() = 0;
 };

@@ -48,7 +48,8 @@ void TerminalRenderer::Row(const ScreenRow& row) {
   out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));
 }
 
-void TerminalRenderer::Clear() {
+void TerminalRenderer::Clear(bool after_rows) {
+  if (!after_rows) return;
   char* end = PutText(line_, "\x1b[2m", 4);
   for (int k = 0; k < kScreenColumns; ++k) end = glyphs_.Put(end, kRuleGlyph);
   end = PutText(end, kReset, sizeof kReset - 1);

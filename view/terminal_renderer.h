@@ -16,7 +16,7 @@ class TerminalRenderer final : public Renderer {
   TerminalRenderer(ByteSink& out, GlyphEncoding encoding);
 
   void Row(const ScreenRow& row) override;
-  void Clear() override;
+  void Clear(bool after_rows) override;
   const char* Finish() override;
 
  private:

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "view/ansi_renderer.h"
+#include "view/ansilove_library.h"
 #include "view/byte_sink.h"
 #include "view/html_renderer.h"
 #include "view/interpreter.h"
@@ -98,9 +99,51 @@ bool IsSameFile(Env& env, Handle input, const char* path) {
   return env.IdentifyFile(input, &a) && env.IdentifyFile(path, &b) && IsSameIdentity(a, b);
 }
 
+// Whether the existing file at `path` may be replaced by a picture: it is empty or starts as a
+// PNG does. Anything else (the log or the bulletin named by mistake) is not written over. 0, or
+// the error number of the failed open, read or close.
+int CheckReplaceable(Env& env, const char* path, bool* replaceable) {
+  static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Handle file = -1;
+  if (const int error = env.OpenForReading(path, &file); error != 0) return error;
+  unsigned char start[sizeof kSignature] = {};
+  std::size_t have = 0;
+  int error = 0;
+  while (have < sizeof start) {
+    std::size_t count = 0;
+    error = env.Read(file, start + have, sizeof start - have, &count);
+    if (error != 0 || count == 0) break;
+    have += count;
+  }
+  const int closed = env.Close(file);
+  if (error == 0) error = closed;
+  *replaceable = have == 0 || (have == sizeof start && std::memcmp(start, kSignature, have) == 0);
+  return error;
+}
+
+// Whether the picture may go to the file at `path`: kExitSuccess, or the exit code of the
+// refusal, which has been reported. Never into the file being shown, and over an existing file
+// only when it may be replaced.
+int CheckPictureFile(Env& env, Handle input, const char* path) {
+  if (IsSameFile(env, input, path)) {
+    return FailWith(env, path, "is the file being shown; it is never written into");
+  }
+  FileIdentity existing;
+  if (!env.IdentifyFile(path, &existing)) return kExitSuccess;
+  bool replaceable = false;
+  if (const int error = CheckReplaceable(env, path, &replaceable); error != 0) {
+    return Fail(env, path, error);
+  }
+  if (!replaceable) {
+    return FailWith(env, path,
+                    "is not a PNG picture; --png replaces only a picture or an empty file");
+  }
+  return kExitSuccess;
+}
+
 // `encoding` is that of the terminal the text outputs write for.
-std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding encoding,
-                                       const char* title, ByteSink& out) {
+std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, const AnsiloveLibrary& ansilove,
+                                       GlyphEncoding encoding, const char* title, ByteSink& out) {
   switch (options.output) {
     case ViewOutput::kTerminal:
       return std::make_unique<TerminalRenderer>(out, encoding);
@@ -111,7 +154,7 @@ std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding
     case ViewOutput::kHtml:
       return std::make_unique<HtmlRenderer>(out, title);
     case ViewOutput::kPng:
-      return std::make_unique<PngRenderer>(out);
+      return std::make_unique<PngRenderer>(out, ansilove);
     case ViewOutput::kHelp:
     case ViewOutput::kVersion:
       break;
@@ -120,11 +163,11 @@ std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, GlyphEncoding
 }
 
 // Shows `input` in the picture file that --png names.
-int ShowInFile(Env& env, const ViewOptions& options, Handle input, const char* name,
-               const char* title) {
+int ShowInFile(Env& env, const ViewOptions& options, const AnsiloveLibrary& ansilove, Handle input,
+               const char* name, const char* title) {
   HandleSink out(env, options.png);
   const std::unique_ptr<Renderer> renderer =
-      MakeRenderer(options, LocaleGlyphEncoding(env), title, out);
+      MakeRenderer(options, ansilove, LocaleGlyphEncoding(env), title, out);
   return Show(env, input, name, options.png, *renderer, out);
 }
 
@@ -132,8 +175,8 @@ int ShowInFile(Env& env, const ViewOptions& options, Handle input, const char* n
 // colour sequences (a Windows console turns on their processing). The system's own console is
 // written through its calls, in code page 437 glyphs that it shows in its own code page; any
 // other terminal gets the bytes of its locale.
-int ShowOnStandardOutput(Env& env, const ViewOptions& options, Handle input, const char* name,
-                         const char* title) {
+int ShowOnStandardOutput(Env& env, const ViewOptions& options, const AnsiloveLibrary& ansilove,
+                         Handle input, const char* name, const char* title) {
   const Handle standard_output = env.StandardStream(Stream::kOutput);
   Console console;
   if ((options.output == ViewOutput::kTerminal || options.output == ViewOutput::kPlain) &&
@@ -143,12 +186,12 @@ int ShowOnStandardOutput(Env& env, const ViewOptions& options, Handle input, con
   if (console.active() && console.native()) {
     ConsoleSink out(console);
     const std::unique_ptr<Renderer> renderer =
-        MakeRenderer(options, GlyphEncoding::kCp437, title, out);
+        MakeRenderer(options, ansilove, GlyphEncoding::kCp437, title, out);
     return Show(env, input, name, "standard output", *renderer, out);
   }
   HandleSink out(env, standard_output);
   const std::unique_ptr<Renderer> renderer =
-      MakeRenderer(options, LocaleGlyphEncoding(env), title, out);
+      MakeRenderer(options, ansilove, LocaleGlyphEncoding(env), title, out);
   return Show(env, input, name, "standard output", *renderer, out);
 }
 
@@ -183,10 +226,9 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
   }
   const Handle standard_output = env.StandardStream(Stream::kOutput);
   const bool picture = options.output == ViewOutput::kPng;
-  if (picture && !PngRenderer::Available()) {
-    return FailWith(env, "--png",
-                    "this diz10ova-view was built without libansilove (Debian's "
-                    "libansilove-dev)");
+  AnsiloveLibrary ansilove;
+  if (picture) {
+    if (const char* problem = LoadAnsilove(env, &ansilove)) return FailWith(env, "--png", problem);
   }
   const bool picture_file = picture && std::strcmp(options.png, "-") != 0;
   if (picture && !picture_file && env.IsTerminal(standard_output)) {
@@ -209,13 +251,15 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
   if (!picture_file && IsSameFile(env, input, standard_output)) {
     return FailWith(env, name, "is also standard output; it is never written into");
   }
-  if (picture_file && IsSameFile(env, input, options.png)) {
-    return FailWith(env, options.png, "is the file being shown; it is never written into");
+  if (picture_file) {
+    if (const int refused = CheckPictureFile(env, input, options.png); refused != kExitSuccess) {
+      return refused;
+    }
   }
 
   const char* title = from_input ? name : BaseName(name);
-  const int code = picture_file ? ShowInFile(env, options, input, name, title)
-                                : ShowOnStandardOutput(env, options, input, name, title);
+  const int code = picture_file ? ShowInFile(env, options, ansilove, input, name, title)
+                                : ShowOnStandardOutput(env, options, ansilove, input, name, title);
   if (!from_input) (void)env.Close(input);
   return code;
 }
