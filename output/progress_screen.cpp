@@ -12,11 +12,15 @@ namespace {
 // Where the percentage goes: after "Percentage Done :" and a space, on the box's middle row.
 constexpr int kPercentageColumn = 21;
 constexpr int kPercentageRow = 2;
+// Where the cursor is left, whichever way the run ends: column 1 of the row below the box.
+constexpr int kBelowRow = 4;
 
 }  // namespace
 
 ProgressScreen::~ProgressScreen() {
-  if (hooked_) SetExitHook(nullptr, nullptr);
+  if (!hooked_) return;
+  SetExitHook(nullptr, nullptr);
+  console_.StopLeavingOnInterrupt();
 }
 
 void ProgressScreen::DrawBox(Env& env) {
@@ -50,6 +54,7 @@ void ProgressScreen::Draw() {
   shown_ = -1;
   next_change_ = 1;
   SetExitHook(&Leave, this);
+  console_.LeaveOnInterrupt(1, kBelowRow);
   hooked_ = true;
 }
 
@@ -84,8 +89,12 @@ void ProgressScreen::Leave(void* context) {
   auto* screen = static_cast<ProgressScreen*>(context);
   screen->hooked_ = false;
   screen->console_.ResetForeground();
-  screen->console_.MoveTo(1, 4);
+  screen->console_.MoveTo(1, kBelowRow);
   screen->console_.Flush();
+  // Only now: an interruption while the bytes above were on their way writes them once more,
+  // which changes nothing, while one after this finds the terminal as it was and is left to
+  // the system.
+  screen->console_.StopLeavingOnInterrupt();
 }
 
 }  // namespace diz

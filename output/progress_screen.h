@@ -20,7 +20,8 @@ class ProgressScreen {
 
   // Clears the screen and draws the box, in the glyphs of the terminal's character set. Without
   // a terminal on standard error nothing is drawn, now or later. From here on, however the
-  // program ends, it leaves the terminal's own colour set and the cursor below the box.
+  // program ends, by an exit or an interruption, it leaves the terminal's own colour set and
+  // the cursor below the box.
   void DrawBox(Env& env);
 
   // The percentage for record i of n (1 <= i <= n), called for every record. The screen is

@@ -10,6 +10,29 @@
 namespace diz {
 namespace {
 
+// The terminal's own foreground colour.
+constexpr char kDefaultForeground[] = "\x1b[39m";
+
+// The longest control sequence that puts the cursor somewhere: two numbers of 10 digits.
+constexpr std::size_t kCursorSequenceSize = 24;
+
+// The control sequence that puts the cursor at 1-based `column`, `row`, into `out`; returns
+// its length.
+std::size_t CursorSequence(int column, int row, char (&out)[kCursorSequenceSize]) {
+  std::size_t length = 0;
+  const auto put_number = [&](int number) {
+    length = static_cast<std::size_t>(
+        std::to_chars(out + length, out + sizeof out, number < 0 ? 0 : number).ptr - out);
+  };
+  out[length++] = '\x1b';
+  out[length++] = '[';
+  put_number(row);
+  out[length++] = ';';
+  put_number(column);
+  out[length++] = 'H';
+  return length;
+}
+
 // A terminal that says it cannot move the cursor or change colour gets nothing, like a file.
 bool TerminalCanDraw(Env& env, Handle handle) {
   if (!env.IsTerminal(handle)) return false;
@@ -116,11 +139,9 @@ void Console::Clear() {
 
 void Console::MoveTo(int column, int row) {
   if (DrawnByCall([=](NativeConsole& native) { return native.MoveTo(column, row); })) return;
-  Put("\x1b[");
-  PutNumber(row);
-  Put(';');
-  PutNumber(column);
-  Put('H');
+  char sequence[kCursorSequenceSize];
+  const std::size_t length = CursorSequence(column, row, sequence);
+  for (std::size_t k = 0; k < length; ++k) Put(sequence[k]);
 }
 
 void Console::SetForeground(int colour) {
@@ -136,7 +157,26 @@ void Console::ResetForeground() {
   if (!active_) return;
   colour_ = kNoColour;
   if (DrawnByCall([](NativeConsole& native) { return native.RestoreColours(); })) return;
-  Put("\x1b[39m");
+  Put(kDefaultForeground);
+}
+
+void Console::LeaveOnInterrupt(int column, int row) {
+  static_assert(sizeof kDefaultForeground - 1 + kCursorSequenceSize <= kLeaveSize);
+  if (!active_) return;
+  // Made now, in full, for the system to write as it is on an interruption: nothing can be
+  // worked out by then.
+  std::memcpy(leave_, kDefaultForeground, sizeof kDefaultForeground - 1);
+  char sequence[kCursorSequenceSize];
+  const std::size_t length = CursorSequence(column, row, sequence);
+  std::memcpy(leave_ + sizeof kDefaultForeground - 1, sequence, length);
+  env_->RestoreOnInterrupt(handle_, leave_, sizeof kDefaultForeground - 1 + length, column, row);
+  leaving_on_interrupt_ = true;
+}
+
+void Console::StopLeavingOnInterrupt() {
+  if (!leaving_on_interrupt_) return;
+  leaving_on_interrupt_ = false;
+  env_->StopRestoringOnInterrupt();
 }
 
 void Console::Write(const char* text) { Write(text, std::strlen(text)); }

@@ -61,6 +61,11 @@ class Console {
   void SetForeground(int colour);
   // The terminal's own foreground colour, as before the program started.
   void ResetForeground();
+  // From now on, until StopLeavingOnInterrupt, an interruption of the run that ends the process
+  // (Ctrl-C, a signal) first leaves the terminal as ResetForeground, MoveTo(column, row) and
+  // Flush would: in its own colour, the cursor there. Nothing, where nothing is drawn.
+  void LeaveOnInterrupt(int column, int row);
+  void StopLeavingOnInterrupt();
   // Code page 437 text at the cursor, advancing it.
   void Write(const char* text);
   void Write(const char* text, std::size_t length);
@@ -87,6 +92,7 @@ class Console {
   void WriteBuffer(const char* bytes, std::size_t length);
 
   static constexpr std::size_t kBufferSize = 512;
+  static constexpr std::size_t kLeaveSize = 32;
   static constexpr int kNoColour = -1;
 
   Env* env_ = nullptr;
@@ -99,6 +105,9 @@ class Console {
   bool failed_ = false;
   char buffer_[kBufferSize] = {};
   std::size_t length_ = 0;
+  // The bytes an interruption writes, which the system holds on to while it may write them.
+  char leave_[kLeaveSize] = {};
+  bool leaving_on_interrupt_ = false;
 };
 
 }  // namespace diz

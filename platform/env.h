@@ -1,7 +1,7 @@
 // The operating system behind one small interface: files, the standard streams, the terminal's
 // character set, the processors, the system's own console calls (NativeConsole, where there are
-// any) and process exit. The rest of the program reaches the system only through an Env, so tests
-// can put a fake in its place and make any single operation fail.
+// any), interruptions and process exit. The rest of the program reaches the system only through an
+// Env, so tests can put a fake in its place and make any single operation fail.
 //
 // Every operation that returns an int returns 0 on success or the tool's error number (2 file not
 // found, 3 path not found, 5 access denied, 101 disk full, ...), already translated from the
@@ -125,6 +125,16 @@ class Env {
   // The system's own console calls, or nullptr where a terminal is drawn on only through the
   // bytes written to it.
   virtual NativeConsole* SystemConsole() { return nullptr; }
+  // What an interruption of the run leaves on the terminal at `handle`: from this call until
+  // StopRestoringOnInterrupt, an interruption that ends the process (Ctrl-C; SIGINT, SIGTERM,
+  // SIGHUP and SIGQUIT on POSIX systems; Ctrl-Break and closing the console on Windows) first
+  // writes it the `size` bytes at `sequences`, which stay as they are meanwhile, or, on a system
+  // console that reads no control sequences, sets its colours as taken and puts its cursor at
+  // 1-based `column`, `row`; then the process ends as that interruption would have ended it.
+  // One that the program was started ignoring stays ignored.
+  virtual void RestoreOnInterrupt(Handle /*handle*/, const char* /*sequences*/,
+                                  std::size_t /*size*/, int /*column*/, int /*row*/) {}
+  virtual void StopRestoringOnInterrupt() {}
   // The processors the program may run on at once.
   virtual int ProcessorCount() { return 1; }
   // Loads the shared library of the run-time name `library` ("libansilove.so.1"), which stays

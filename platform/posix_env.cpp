@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -160,6 +162,48 @@ void OnBusError(int /*signal*/, siginfo_t* info, void* /*context*/) {
     break;
   }
   (void)std::signal(SIGBUS, SIG_DFL);
+}
+
+// The four signals by which a user or the system ends a run (Ctrl-C, kill, a terminal that went
+// away, Ctrl-\) are caught while the progress box is up, so that the terminal is not left in the
+// box's colour. They are handled here, beside the process's other dispositions, as this is the
+// one place that sets any. The handler does only what is safe in one, on whichever thread the
+// signal lands: it writes the bytes the console made when the box was drawn, puts the default
+// action back and raises the signal again, so that the process ends by it as it would have.
+// Each of them is blocked while the handler runs, so the first one to come decides.
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kInterruptionCount = sizeof kInterruptions / sizeof kInterruptions[0];
+std::atomic<int> restore_fd{-1};
+std::atomic<std::size_t> restore_size{0};
+std::atomic<const char*> restore_bytes{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+// The dispositions found for the signals caught, put back when the box goes.
+struct sigaction interruption_found[kInterruptionCount];
+bool interruption_caught[kInterruptionCount] = {};
+
+// A write cut short by the signal leaves at most a part of one of the console's sequences on
+// the terminal; the bytes here begin with ESC, which ends any sequence begun, so the terminal
+// reads them as they are.
+void OnInterruption(int number) {
+  const char* bytes = restore_bytes.load();
+  std::size_t size = bytes != nullptr ? restore_size.load() : 0;
+  const int fd = restore_fd.load();
+  while (size > 0) {
+    const ssize_t put = write(fd, bytes, size);
+    if (put > 0) {
+      bytes += put;
+      size -= static_cast<std::size_t>(put);
+    } else if (put == 0 || !MakeAgain(fd, POLLOUT)) {
+      break;  // the terminal is gone: nothing to put back
+    }
+  }
+  (void)std::signal(number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  (void)pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  (void)raise(number);
+  _exit(128 + number);  // not reached: the signal, unblocked, has ended the process
 }
 
 const char* TemporaryDirectory() {
@@ -476,6 +520,39 @@ class PosixEnv final : public Env {
     if (fits) std::memcpy(codeset, name != nullptr ? name : "", length + 1);
     (void)std::setlocale(LC_CTYPE, previous);  // back to the locale that was just in force
     return fits ? codeset : nullptr;
+  }
+
+  void RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size, int /*column*/,
+                          int /*row*/) override {
+    // The bytes are in place before any handler that may write them.
+    restore_fd.store(static_cast<int>(handle));
+    restore_size.store(size);
+    restore_bytes.store(sequences);
+    struct sigaction action = {};
+    action.sa_handler = OnInterruption;
+    sigemptyset(&action.sa_mask);
+    for (const int number : kInterruptions) sigaddset(&action.sa_mask, number);
+    for (std::size_t k = 0; k < kInterruptionCount; ++k) {
+      if (interruption_caught[k]) continue;
+      // Asked before it is set, so that one ignored (nohup's SIGHUP) is never caught even for a
+      // moment.
+      struct sigaction found = {};
+      if (sigaction(kInterruptions[k], nullptr, &found) != 0 || found.sa_handler == SIG_IGN) {
+        continue;
+      }
+      if (sigaction(kInterruptions[k], &action, nullptr) != 0) continue;
+      interruption_found[k] = found;
+      interruption_caught[k] = true;
+    }
+  }
+
+  void StopRestoringOnInterrupt() override {
+    for (std::size_t k = 0; k < kInterruptionCount; ++k) {
+      if (!interruption_caught[k]) continue;
+      interruption_caught[k] = false;
+      (void)sigaction(kInterruptions[k], &interruption_found[k], nullptr);
+    }
+    restore_bytes.store(nullptr);
   }
 
   const char* Variable(const char* name) override { return std::getenv(name); }

@@ -79,6 +79,19 @@ bool IdentifyHandle(HANDLE file, FileIdentity* identity) {
   return true;
 }
 
+// Held by every call on the console, and by the handler of an interruption, which the system
+// runs on a thread of its own while the program's go on: it then puts the console back and ends
+// the process without letting go, so that nothing is drawn after it and no call is cut in two.
+SRWLOCK console_lock = SRWLOCK_INIT;
+
+class ConsoleLock {
+ public:
+  ConsoleLock() { AcquireSRWLockExclusive(&console_lock); }
+  ~ConsoleLock() { ReleaseSRWLockExclusive(&console_lock); }
+  ConsoleLock(const ConsoleLock&) = delete;
+  ConsoleLock& operator=(const ConsoleLock&) = delete;
+};
+
 // The Windows console. Text reaches it through WriteConsole as code page 437 bytes, or as their
 // Unicode equivalents where the console shows another code page, so the glyphs come out right
 // either way. A console that does not read control sequences (before Windows 10) has its
@@ -108,6 +121,53 @@ class WindowsConsole final : public NativeConsole {
   bool ReadsSequences() override { return sequences_; }
 
   bool Write(const char* bytes, std::size_t length) override {
+    const ConsoleLock lock;
+    return WriteHeld(bytes, length);
+  }
+
+  bool Clear() override {
+    const ConsoleLock lock;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(handle_, &info)) return false;
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    const COORD home = {0, 0};
+    DWORD done = 0;
+    return FillConsoleOutputCharacterA(handle_, ' ', cells, home, &done) &&
+           FillConsoleOutputAttribute(handle_, info.wAttributes, cells, home, &done) &&
+           SetConsoleCursorPosition(handle_, home);
+  }
+
+  bool MoveTo(int column, int row) override {
+    const ConsoleLock lock;
+    return MoveToHeld(column, row);
+  }
+
+  // The PC colour numbers are the console's own attributes: the foreground in the low four
+  // bits, the background in the next four.
+  bool SetForeground(int colour) override {
+    const ConsoleLock lock;
+    const WORD background = attributes_ & 0xFFF0;
+    return SetConsoleTextAttribute(handle_, static_cast<WORD>(background | (colour & 0x0F))) != 0;
+  }
+
+  bool RestoreColours() override {
+    const ConsoleLock lock;
+    return RestoreColoursHeld();
+  }
+
+  // With the lock held: the console as the sequences, or where it reads none its own calls,
+  // leave it.
+  void LeaveHeld(const char* sequences, std::size_t size, int column, int row) {
+    if (sequences_) {
+      (void)WriteHeld(sequences, size);
+      return;
+    }
+    (void)RestoreColoursHeld();
+    (void)MoveToHeld(column, row);
+  }
+
+ private:
+  bool WriteHeld(const char* bytes, std::size_t length) {
     wchar_t wide[512];
     while (length > 0) {
       const DWORD part = static_cast<DWORD>(length < 512 ? length : 512);
@@ -128,37 +188,48 @@ class WindowsConsole final : public NativeConsole {
     return true;
   }
 
-  bool Clear() override {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(handle_, &info)) return false;
-    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-    const COORD home = {0, 0};
-    DWORD done = 0;
-    return FillConsoleOutputCharacterA(handle_, ' ', cells, home, &done) &&
-           FillConsoleOutputAttribute(handle_, info.wAttributes, cells, home, &done) &&
-           SetConsoleCursorPosition(handle_, home);
-  }
-
-  bool MoveTo(int column, int row) override {
+  bool MoveToHeld(int column, int row) {
     const COORD place = {static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)};
     return SetConsoleCursorPosition(handle_, place) != 0;
   }
 
-  // The PC colour numbers are the console's own attributes: the foreground in the low four
-  // bits, the background in the next four.
-  bool SetForeground(int colour) override {
-    const WORD background = attributes_ & 0xFFF0;
-    return SetConsoleTextAttribute(handle_, static_cast<WORD>(background | (colour & 0x0F))) != 0;
-  }
+  bool RestoreColoursHeld() { return SetConsoleTextAttribute(handle_, attributes_) != 0; }
 
-  bool RestoreColours() override { return SetConsoleTextAttribute(handle_, attributes_) != 0; }
-
- private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   bool sequences_ = false;
   bool cp437_ = false;
   WORD attributes_ = 0;  // as the program found them: the background and the usual foreground
 };
+
+// What an interruption puts back on the console, while the progress box is up; read and
+// written with the console's lock held.
+struct ConsoleLeave {
+  WindowsConsole* console = nullptr;
+  const char* sequences = nullptr;
+  std::size_t size = 0;
+  int column = 1;
+  int row = 1;
+};
+ConsoleLeave console_leave;
+
+// Ctrl-C, Ctrl-Break and closing the console are told to the process through this handler,
+// installed only while the box is up. It puts the console back and ends the process as the
+// system's own handler would have, with STATUS_CONTROL_C_EXIT; a Ctrl-C that the process was
+// started ignoring reaches no handler at all, so it stays ignored.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  AcquireSRWLockExclusive(&console_lock);
+  const ConsoleLeave leave = console_leave;
+  if (leave.console == nullptr) {
+    // The box went away while this was on its way: the system ends the process as usual.
+    ReleaseSRWLockExclusive(&console_lock);
+    return FALSE;
+  }
+  leave.console->LeaveHeld(leave.sequences, leave.size, leave.column, leave.row);
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
 
 class WindowsEnv final : public Env {
  public:
@@ -358,6 +429,25 @@ class WindowsEnv final : public Env {
 
   NativeConsole* SystemConsole() override { return &console_; }
 
+  // The box is drawn on Windows only where the console was taken, so it is the console that
+  // is put back.
+  void RestoreOnInterrupt(Handle /*handle*/, const char* sequences, std::size_t size, int column,
+                          int row) override {
+    {
+      const ConsoleLock lock;
+      console_leave = {&console_, sequences, size, column, row};
+    }
+    if (!handling_control_) handling_control_ = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
+  }
+
+  void StopRestoringOnInterrupt() override {
+    if (handling_control_ && SetConsoleCtrlHandler(OnConsoleControl, FALSE) != 0) {
+      handling_control_ = false;
+    }
+    const ConsoleLock lock;
+    console_leave = ConsoleLeave();
+  }
+
   const char* Variable(const char* name) override { return std::getenv(name); }
 
   void Exit(int code) override { ExitProcess(static_cast<UINT>(code)); }
@@ -382,6 +472,7 @@ class WindowsEnv final : public Env {
 
  private:
   WindowsConsole console_;
+  bool handling_control_ = false;
 };
 
 }  // namespace

@@ -277,6 +277,11 @@ const char* FakeEnv::LoadFunctions(const char* library, const char* const* names
   return libraries->LoadFunctions(library, names, count, functions);
 }
 
+void FakeEnv::RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size, int column,
+                                 int row) {
+  onInterrupt = InterruptRestore{handle, std::string(sequences, size), column, row};
+}
+
 void FakeEnv::Exit(int code) { throw ExitCalled{code}; }
 
 }  // namespace diz

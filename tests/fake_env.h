@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/env.h"
@@ -108,6 +109,17 @@ class FakeEnv : public Env {
   // Writes and cuts to a named file made while its handle held no lock.
   int unlockedChanges = 0;
 
+  // What an interruption would put back on the terminal, as RestoreOnInterrupt was told, until
+  // StopRestoringOnInterrupt; empty while an interruption would touch nothing.
+  struct InterruptRestore {
+    Handle handle = -1;
+    std::string sequences;
+    int column = 0;
+    int row = 0;
+    bool operator==(const InterruptRestore&) const = default;
+  };
+  std::optional<InterruptRestore> onInterrupt;
+
   // The temporary file's contents, once one was made.
   std::string temporary;
   int closedHandles = 0;
@@ -132,6 +144,9 @@ class FakeEnv : public Env {
   bool CurrentDirectory(char* buffer, std::size_t size) override;
   const char* TerminalCodeset() override;
   NativeConsole* SystemConsole() override { return systemConsole; }
+  void RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size, int column,
+                          int row) override;
+  void StopRestoringOnInterrupt() override { onInterrupt.reset(); }
   const char* Variable(const char* name) override;
   const char* LoadFunctions(const char* library, const char* const* names, std::size_t count,
                             LibraryFunction* functions) override;

@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "log/transfer_log.h"
 #include "platform/env.h"
@@ -121,6 +124,31 @@ TEST(SystemEnvDeathTest, AClosedStandardInputIsAnInvalidHandleNotAnEmptyLog) {
         log.Rewind();
       },
       testing::ExitedWithCode(6), "^Runtime error 006 at read standard input\\.\r\n$");
+}
+
+// Sends SIGTERM to the process while its main thread blocks it, so that it lands on a thread
+// of the reading's kind, which knows nothing of the terminal; with `restoring` off, after the
+// restore was given up again.
+void InterruptOnAnotherThread(bool restoring) {
+  Env& env = SystemEnv();
+  static const char kBytes[] = "put back";
+  env.RestoreOnInterrupt(STDERR_FILENO, kBytes, sizeof kBytes - 1, 1, 4);
+  if (!restoring) env.StopRestoringOnInterrupt();
+  std::thread([] {
+    for (;;) pause();
+  }).detach();
+  sigset_t terminate;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
+  kill(getpid(), SIGTERM);
+  sleep(10);
+  _exit(1);
+}
+
+TEST(SystemEnvDeathTest, AnInterruptionPutsTheTerminalBackOnWhicheverThreadItLands) {
+  EXPECT_EXIT(InterruptOnAnotherThread(true), testing::KilledBySignal(SIGTERM), "^put back$");
+  EXPECT_EXIT(InterruptOnAnotherThread(false), testing::KilledBySignal(SIGTERM), "^$");
 }
 
 }  // namespace

@@ -154,6 +154,66 @@ TEST(ProgressScreen, LeavesDefaultColourAndCursorBelowTheBoxAtTheEnd) {
   }
 }
 
+// The system is handed, once the box is up, what an interruption must put back; it is what
+// the end of the run writes, and it is taken back once that has been written.
+TEST(ProgressScreen, WhileTheBoxIsUpAnInterruptionPutsBackWhatTheEndWould) {
+  struct Case {
+    const char* name;
+    bool native;      // a system console, drawn on by its calls
+    std::string end;  // what the end writes, to standard error or as console calls
+  };
+  const Case cases[] = {
+      {"terminal", false, "\x1b[39m\x1b[4;1H"},
+      {"console drawn by calls", true, "restore\nmove 1 4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnv env;
+    env.standardErrorIsTerminal = true;
+    FakeNativeConsole native;
+    if (c.native) env.systemConsole = &native;
+    ProgressScreen screen;
+    EXPECT_FALSE(env.onInterrupt.has_value());
+    screen.DrawBox(env);
+    screen.ShowProgress(1, 2);
+    const FakeEnv::InterruptRestore expected = {env.StandardStream(Stream::kError),
+                                                "\x1b[39m\x1b[4;1H", 1, 4};
+    EXPECT_EQ(env.onInterrupt, expected);
+    env.standardError.clear();
+    native.calls.clear();
+    EXPECT_THROW(ExitProgram(env, 0), ExitCalled);
+    EXPECT_EQ(c.native ? native.calls : env.standardError, c.end);
+    EXPECT_FALSE(env.onInterrupt.has_value());
+  }
+}
+
+TEST(ProgressScreen, AnInterruptionPutsNothingBackWhereNoBoxIsUp) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    bool writeFails;
+    bool screenGone;
+  };
+  const Case cases[] = {
+      {"no terminal", false, false, false},
+      {"the box's own write failed", true, true, false},
+      {"the screen is gone", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnv env;
+    env.standardErrorIsTerminal = c.terminal;
+    if (c.writeFails) env.FailOn("write", "", 5);
+    {
+      ProgressScreen screen;
+      screen.DrawBox(env);
+      // Only the box that was drawn is there to be put away.
+      EXPECT_EQ(env.onInterrupt.has_value(), c.screenGone);
+    }
+    EXPECT_FALSE(env.onInterrupt.has_value());
+  }
+}
+
 // A whole run over an eight-record log; returns the exit code.
 int RunEightRecords(FakeEnv& env) {
   env.files["diz10ova.CNF"] = "XFER.LOG\r\nTOP.BBS\r\n";
