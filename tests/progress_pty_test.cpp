@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,93 +25,173 @@ namespace diz {
 namespace {
 
 struct TerminalRun {
-  int exitCode = -1;
+  int exitCode = -1;     // -1 when a signal ended the tool
+  int endingSignal = 0;  // the signal that ended it, 0 when it exited
   std::string terminal;  // every byte the terminal received
   std::string standardOutput;
 };
 
-// Runs the tool in `box` with standard error on a pseudo-terminal. Standard output goes to the
-// same terminal, or, with `output_to_file`, into a file whose bytes are returned apart. `term`,
-// when given, is the TERM the tool sees; otherwise TERM is not set. With `typed`, standard
-// input is the terminal too, and those keys are typed once the terminal shows `typed_after`.
-TerminalRun RunOnTerminal(const ToolSandbox& box, bool output_to_file, const char* term = nullptr,
-                          const char* typed = nullptr, const char* typed_after = "") {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  const std::string name = ptsname(master);
-  const int slave = open(name.c_str(), O_RDWR | O_NOCTTY);
-  if (slave < 0) throw std::runtime_error("cannot open " + name);
-  // The bytes arrive as the tool wrote them, without the line discipline's CR LF for LF.
-  termios settings;
-  tcgetattr(slave, &settings);
-  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  tcsetattr(slave, TCSANOW, &settings);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+struct TerminalOptions {
+  // Standard output into a file whose bytes are returned apart, instead of the terminal.
+  bool outputToFile = false;
+  // The TERM the tool sees; without it TERM is not set.
+  const char* term = nullptr;
+  // Standard input on the terminal too, instead of /dev/null.
+  bool typing = false;
+  // The terminal's output held from the start, as after Ctrl-S, until ResumeOutput.
+  bool outputHeld = false;
+  // SIGHUP ignored from the start, as under nohup.
+  bool hangUpIgnored = false;
+};
 
-  const std::string output_path = box.PathOf("stdout.bin");
-  // The same tool as the other end-to-end tests, through their launcher when there is one.
-  std::vector<std::string> words = ToolCommand(ToolUnderTest());
-  const std::string program = words.front();
-  if (words.size() == 1) words.front() = "diz10ova";
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const std::string term_variable = std::string("TERM=") + (term != nullptr ? term : "");
-  char* const environment[] = {const_cast<char*>("LC_ALL=C"),
-                               term != nullptr ? const_cast<char*>(term_variable.c_str()) : nullptr,
-                               nullptr};
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    if (chdir(box.dir().c_str()) != 0) _exit(127);
-    const int input = typed != nullptr ? slave : open("/dev/null", O_RDONLY);
-    const int output =
-        output_to_file ? open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : slave;
+// The tool run in `box` with standard error on a pseudo-terminal, for as long as the session
+// lasts: what reaches the terminal is collected as it comes, keys can be typed, and the tool is
+// killed a minute after it started or at the end, if it is still there. It never dumps core.
+class TerminalSession {
+ public:
+  TerminalSession(const ToolSandbox& box, const TerminalOptions& options)
+      : box_(box), options_(options) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    const std::string name = ptsname(master_);
+    slave_ = open(name.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) throw std::runtime_error("cannot open " + name);
+    // The bytes arrive as the tool wrote them, without the line discipline's CR LF for LF.
+    termios settings;
+    tcgetattr(slave_, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave_, TCSANOW, &settings);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (options.outputHeld && tcflow(slave_, TCOOFF) != 0) {
+      throw std::runtime_error("cannot hold the terminal's output");
+    }
+    Start();
+  }
+
+  ~TerminalSession() {
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+    close(slave_);
+    close(master_);
+  }
+
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  pid_t pid() const { return pid_; }
+  const std::string& terminal() const { return terminal_; }
+  bool ended() const { return ended_; }
+
+  // Collects what the terminal received, waiting up to `milliseconds` for it, and notes
+  // whether the tool has ended.
+  void Pump(int milliseconds = 20) {
+    pollfd entry = {master_, POLLIN, 0};
+    poll(&entry, 1, milliseconds);
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(master_, chunk, sizeof chunk)) > 0) {
+      terminal_.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (!ended_) ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+    if (!ended_ && std::chrono::steady_clock::now() > deadline_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+      ended_ = true;
+    }
+  }
+
+  void Type(const char* keys) {
+    const auto length = static_cast<ssize_t>(std::strlen(keys));
+    if (write(master_, keys, static_cast<std::size_t>(length)) != length) {
+      throw std::runtime_error("cannot type at the terminal");
+    }
+  }
+
+  void ResumeOutput() {
+    if (tcflow(slave_, TCOON) != 0) throw std::runtime_error("cannot resume the output");
+  }
+
+  // Collects everything until the tool has ended. The slave stays open here too, so the master
+  // never reports a hang-up: it is read until the tool has ended and then drained.
+  TerminalRun Finish() {
+    while (!ended_) Pump();
+    Pump(0);
+    TerminalRun result;
+    result.exitCode = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    result.endingSignal = WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+    result.terminal = terminal_;
+    if (options_.outputToFile) result.standardOutput = box_.ReadFile("stdout.bin");
+    return result;
+  }
+
+ private:
+  void Start() {
+    const std::string output_path = box_.PathOf("stdout.bin");
+    // The same tool as the other end-to-end tests, through their launcher when there is one.
+    std::vector<std::string> words = ToolCommand(ToolUnderTest());
+    const std::string program = words.front();
+    if (words.size() == 1) words.front() = "diz10ova";
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const char* term = options_.term;
+    const std::string term_variable = std::string("TERM=") + (term != nullptr ? term : "");
+    char* const environment[] = {
+        const_cast<char*>("LC_ALL=C"),
+        term != nullptr ? const_cast<char*>(term_variable.c_str()) : nullptr, nullptr};
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ != 0) return;
+    if (chdir(box_.dir().c_str()) != 0) _exit(127);
+    const int input = options_.typing ? slave_ : open("/dev/null", O_RDONLY);
+    const int output = options_.outputToFile
+                           ? open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                           : slave_;
     if (input < 0 || output < 0) _exit(126);
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
+    dup2(slave_, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (options_.hangUpIgnored) signal(SIGHUP, SIG_IGN);
     execvpe(program.c_str(), argv.data(), environment);
     _exit(124);
   }
 
-  // The slave stays open here too, so the master never reports a hang-up: it is read until
-  // the tool has ended and then drained.
-  TerminalRun result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  bool ended = false;
-  for (;;) {
-    pollfd entry = {master, POLLIN, 0};
-    poll(&entry, 1, 20);
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(master, chunk, sizeof chunk)) > 0) {
-      result.terminal.append(chunk, static_cast<std::size_t>(got));
-    }
-    if (typed != nullptr && result.terminal.find(typed_after) != std::string::npos) {
-      const auto length = static_cast<ssize_t>(std::strlen(typed));
-      if (write(master, typed, static_cast<std::size_t>(length)) != length) {
-        throw std::runtime_error("cannot type at the terminal");
-      }
+  const ToolSandbox& box_;
+  TerminalOptions options_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+  std::chrono::steady_clock::time_point deadline_;
+  std::string terminal_;
+};
+
+// Runs the tool to its end on a terminal. With `typed`, standard input is the terminal too,
+// and those keys are typed once the terminal shows `typed_after`.
+TerminalRun RunOnTerminal(const ToolSandbox& box, bool output_to_file, const char* term = nullptr,
+                          const char* typed = nullptr, const char* typed_after = "") {
+  TerminalOptions options;
+  options.outputToFile = output_to_file;
+  options.term = term;
+  options.typing = typed != nullptr;
+  TerminalSession session(box, options);
+  while (typed != nullptr && !session.ended()) {
+    session.Pump();
+    if (session.terminal().find(typed_after) != std::string::npos) {
+      session.Type(typed);
       typed = nullptr;
     }
-    if (ended) break;
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended && std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ended = true;
-    }
   }
-  close(slave);
-  close(master);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (output_to_file) result.standardOutput = box.ReadFile("stdout.bin");
-  return result;
+  return session.Finish();
 }
 
 // An 80 by 24 terminal that knows the sequences the tool may send: erase display, cursor
@@ -422,6 +505,156 @@ TEST(ProgressOnTerminal, SaysLineOnesCutAgainBelowTheBoxThatClearedIt) {
   EXPECT_NE(below.find("warning: line 1 of diz10ova.CNF is longer than 79 bytes"),
             std::string::npos)
       << below;
+}
+
+// A run stopped in its record pass with the box up and half the log read. XFER.LOG, eight
+// records, is a regular file when the line count opens it and a FIFO by the time the record
+// pass opens it again. The swap cannot come too late: the terminal's output is held from the
+// start, so the tool, once it has counted, waits to draw its box until the FIFO is in place.
+// The FIFO gets the first four records and is kept open, so the box shows 50 in cyan and the
+// tool waits for more.
+class HeldInRecordPass {
+ public:
+  HeldInRecordPass(const ToolSandbox& box, bool hang_up_ignored)
+      : opened_(WatchForOpen(box)), session_(box, Options(hang_up_ignored)) {
+    WaitFor([&] { return Opened(); }, "the line count to open the log");
+    if (rename(box.PathOf("next.log").c_str(), box.PathOf("XFER.LOG").c_str()) != 0) {
+      throw std::runtime_error("cannot put the FIFO in the log's place");
+    }
+    session_.ResumeOutput();
+    // A FIFO opens for writing without waiting only once its reader is there.
+    WaitFor(
+        [&] {
+          writer_ = open(box.PathOf("XFER.LOG").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (writer_ < 0 && errno != ENXIO) throw std::runtime_error("cannot open the FIFO");
+          return writer_ >= 0;
+        },
+        "the record pass to open the log");
+    const std::string log = Log(8);
+    std::size_t half = 0;
+    for (int k = 0; k < 4; ++k) half = log.find('\n', half) + 1;
+    if (write(writer_, log.data(), half) != static_cast<ssize_t>(half)) {
+      throw std::runtime_error("cannot write to the FIFO");
+    }
+    WaitFor(
+        [&] {
+          const std::vector<int> shown = PercentagesShown(session_.terminal());
+          return !shown.empty() && shown.back() == 50;
+        },
+        "the box to show 50");
+  }
+
+  ~HeldInRecordPass() {
+    EndLog();
+    close(opened_);
+  }
+
+  HeldInRecordPass(const HeldInRecordPass&) = delete;
+  HeldInRecordPass& operator=(const HeldInRecordPass&) = delete;
+
+  pid_t pid() const { return session_.pid(); }
+  // The record pass meets the end of the log.
+  void EndLog() {
+    if (writer_ >= 0) close(writer_);
+    writer_ = -1;
+  }
+  TerminalRun Finish() { return session_.Finish(); }
+
+ private:
+  static TerminalOptions Options(bool hang_up_ignored) {
+    TerminalOptions options;
+    options.outputHeld = true;
+    options.hangUpIgnored = hang_up_ignored;
+    return options;
+  }
+
+  // Makes the FIFO that is to take the log's place, and watches the log for its first open.
+  static int WatchForOpen(const ToolSandbox& box) {
+    if (mkfifo(box.PathOf("next.log").c_str(), 0644) != 0) throw std::runtime_error("mkfifo");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, box.PathOf("XFER.LOG").c_str(), IN_OPEN) < 0) {
+      throw std::runtime_error("cannot watch the log");
+    }
+    return watch;
+  }
+
+  bool Opened() const {
+    alignas(inotify_event) char events[4096];
+    return read(opened_, events, sizeof events) > 0;
+  }
+
+  // Collects the terminal's bytes until `done` holds; the tool must not end meanwhile.
+  template <typename Done>
+  void WaitFor(Done done, const char* what) {
+    while (!done()) {
+      session_.Pump(5);
+      if (session_.ended()) {
+        throw std::runtime_error(std::string("the tool ended before ") + what + ": " +
+                                 session_.terminal());
+      }
+    }
+  }
+
+  int opened_;
+  TerminalSession session_;
+  int writer_ = -1;
+};
+
+// An interruption while the box is up leaves the terminal's own colour and the cursor below
+// the box, as the end of a run does, and then ends the tool by that signal, before anything
+// of the bulletin is written.
+TEST(ProgressOnTerminal, AnInterruptionLeavesTheTerminalAsFoundAndEndsTheRunByIt) {
+  if (ToolIsWindows()) GTEST_SKIP() << "POSIX signals, which the Windows build never gets";
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(number));
+    ToolSandbox box;
+    box.WriteConfig("XFER.LOG", "TOP.BBS");
+    box.WriteFile("XFER.LOG", Log(8));
+    ASSERT_EQ(box.Run().exitCode, 0);
+    const std::string old_bulletin = box.ReadFile("TOP.BBS");
+
+    HeldInRecordPass held(box, false);
+    ASSERT_EQ(kill(held.pid(), number), 0);
+    const TerminalRun run = held.Finish();
+    EXPECT_EQ(run.endingSignal, number);
+    EXPECT_TRUE(run.terminal.ends_with("\x1b[2;21H50\r\n\x1b[39m\x1b[4;1H"))
+        << testing::PrintToString(run.terminal.substr(run.terminal.size() - 40));
+    const TerminalModel screen(run.terminal);
+    EXPECT_EQ(screen.faults, std::vector<std::string>());
+    EXPECT_EQ(screen.Row(1), kTopLine);
+    EXPECT_EQ(screen.Row(2), MiddleLine("50"));
+    EXPECT_EQ(screen.Row(3), kBottomLine);
+    EXPECT_EQ(screen.ColourAt(21, 2), 36);
+    EXPECT_EQ(screen.colour, TerminalModel::kDefault);
+    EXPECT_EQ(screen.cursorColumn, 1);
+    EXPECT_EQ(screen.cursorRow, 4);
+    EXPECT_EQ(box.ReadFile("TOP.BBS"), old_bulletin);
+  }
+}
+
+// Started with SIGHUP ignored (nohup), the run keeps ignoring it with the box up, and ends as
+// any run whose log ends before its count said: at 100, with the bulletin of what it read.
+TEST(ProgressOnTerminal, AHangUpIgnoredFromTheStartStaysIgnored) {
+  if (ToolIsWindows()) GTEST_SKIP() << "POSIX signals, which the Windows build never gets";
+  ToolSandbox half;
+  half.WriteConfig("XFER.LOG", "TOP.BBS");
+  half.WriteFile("XFER.LOG", Log(4));
+  ASSERT_EQ(half.Run().exitCode, 0);
+
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  box.WriteFile("XFER.LOG", Log(8));
+  ASSERT_EQ(box.Run().exitCode, 0);
+  HeldInRecordPass held(box, true);
+  ASSERT_EQ(kill(held.pid(), SIGHUP), 0);
+  held.EndLog();
+  const TerminalRun run = held.Finish();
+  EXPECT_EQ(run.endingSignal, 0);
+  EXPECT_EQ(run.exitCode, 0);
+  const TerminalModel screen(run.terminal);
+  ExpectBoxAt100(screen);
+  EXPECT_EQ(screen.cursorRow, 4);
+  EXPECT_EQ(box.ReadFile("TOP.BBS"), half.ReadFile("TOP.BBS"));
 }
 
 TEST(ProgressOnTerminal, WritesNothingToStandardErrorWithoutATerminal) {
