@@ -617,9 +617,16 @@ TEST(ProgressOnTerminal, AnInterruptionLeavesTheTerminalAsFoundAndEndsTheRunByIt
     ASSERT_EQ(kill(held.pid(), number), 0);
     const TerminalRun run = held.Finish();
     EXPECT_EQ(run.endingSignal, number);
-    EXPECT_TRUE(run.terminal.ends_with("\x1b[2;21H50\r\n\x1b[39m\x1b[4;1H"))
-        << testing::PrintToString(run.terminal.substr(run.terminal.size() - 40));
-    const TerminalModel screen(run.terminal);
+    // qemu-user, running an arm64 build, reports a signal that dumps core on the terminal
+    // itself, after the tool's last byte.
+    std::string terminal = run.terminal;
+    if (const auto report = terminal.rfind("qemu: uncaught target signal");
+        ToolIsLaunched() && report != std::string::npos) {
+      terminal.erase(report);
+    }
+    EXPECT_TRUE(terminal.ends_with("\x1b[2;21H50\r\n\x1b[39m\x1b[4;1H"))
+        << testing::PrintToString(terminal.substr(terminal.size() - 40));
+    const TerminalModel screen(terminal);
     EXPECT_EQ(screen.faults, std::vector<std::string>());
     EXPECT_EQ(screen.Row(1), kTopLine);
     EXPECT_EQ(screen.Row(2), MiddleLine("50"));
