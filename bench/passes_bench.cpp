@@ -44,8 +44,9 @@ class MemoryEnv final : public Env {
   int Write(Handle, const void*, std::size_t) override { return 5; }
   int Rewind(Handle, std::int64_t) override { return 5; }
   int Close(Handle) override { return 0; }
-  bool IsRegularFile(Handle, std::int64_t* offset) override {
-    *offset = 0;
+  bool IsRegularFile(Handle, FilePlace* place) override {
+    place->offset = 0;
+    place->size = static_cast<std::int64_t>(bytes_.size());
     return true;
   }
   bool IsTerminal(Handle) override { return false; }

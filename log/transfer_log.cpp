@@ -8,25 +8,25 @@ namespace diz {
 void TransferLog::Open(const char* path) {
   path_ = path;
   file_.Open(path);
-  std::int64_t offset = 0;
-  if (env_.IsRegularFile(file_.handle(), &offset)) {
-    if (path[0] == '\0') input_start_ = offset;
-    file_.MapFrom(offset);
+  FilePlace place;
+  if (env_.IsRegularFile(file_.handle(), &place)) {
+    if (path[0] == '\0') input_start_ = place.offset;
+    file_.MapFrom(place);
     return;
   }
-  const char* place = "";
-  if (const int error = env_.CreateTemporary(&copy_, &place); error != 0) {
-    RuntimeError(env_, error, "create", FileLabel{"temporary file in", place});
+  const char* directory = "";
+  if (const int error = env_.CreateTemporary(&copy_, &directory); error != 0) {
+    RuntimeError(env_, error, "create", FileLabel{"temporary file in", directory});
   }
-  copy_label_ = FileLabel{"temporary file in", place};
+  copy_label_ = FileLabel{"temporary file in", directory};
   file_.CopyTo(copy_, copy_label_);
 }
 
 void TransferLog::OpenOnce(const char* path) {
   path_ = path;
   file_.Open(path);
-  std::int64_t offset = 0;
-  if (env_.IsRegularFile(file_.handle(), &offset)) file_.MapFrom(offset);
+  FilePlace place;
+  if (env_.IsRegularFile(file_.handle(), &place)) file_.MapFrom(place);
 }
 
 void TransferLog::CloseOnce() {
@@ -46,19 +46,18 @@ std::int64_t TransferLog::CountRecords() {
 void TransferLog::Rewind() {
   if (input_start_ >= 0) {
     MoveBack(file_.handle(), input_start_, FileLabel::Named("standard input"));
-    file_.MapFrom(input_start_);
     return;
   }
   file_.Close();
   if (copy_ == -1) {
     file_.Open(path_);
-    // The log may have been replaced between the passes, by a pipe even.
-    std::int64_t offset = 0;
-    if (env_.IsRegularFile(file_.handle(), &offset)) file_.MapFrom(0);
+    // The log may have been replaced between the passes, by a pipe even. Its size is taken
+    // again: a log cut between the passes gives the records the second one finds.
+    FilePlace place;
+    if (env_.IsRegularFile(file_.handle(), &place)) file_.MapFrom(place);
     return;
   }
   MoveBack(copy_, 0, copy_label_);
-  file_.MapFrom(0);
 }
 
 void TransferLog::MoveBack(Handle handle, std::int64_t offset, const FileLabel& label) {
@@ -66,6 +65,9 @@ void TransferLog::MoveBack(Handle handle, std::int64_t offset, const FileLabel& 
     RuntimeError(env_, error, "rewind", label);
   }
   file_.Attach(handle, label);
+  FilePlace place;
+  if (!env_.IsRegularFile(handle, &place)) place = {offset, 0};
+  file_.MapFrom(place);
 }
 
 }  // namespace diz

@@ -40,6 +40,14 @@ inline bool IsSameIdentity(const FileIdentity& a, const FileIdentity& b) {
   return a.index == b.index && (a.volume == b.volume || a.volume == 0 || b.volume == 0);
 }
 
+// Where the handle of a file on disk stands: the byte it is at, and the file's size as the
+// system gave it then. A size of 0 is that of an empty file, or of one whose bytes the system
+// makes as they are read (/proc, sysfs), which is read to its end as a stream is.
+struct FilePlace {
+  std::int64_t offset = 0;
+  std::int64_t size = 0;
+};
+
 class NativeConsole;
 
 class Env {
@@ -104,9 +112,9 @@ class Env {
   }
 
   // True for a file on disk, which can be opened again or read again from any byte, with the
-  // byte it stands at in *offset; false for a pipe, a terminal or a device, whose bytes go by
-  // only once.
-  virtual bool IsRegularFile(Handle handle, std::int64_t* offset) = 0;
+  // byte it stands at and its size in *place; false for a pipe, a terminal or a device, whose
+  // bytes go by only once.
+  virtual bool IsRegularFile(Handle handle, FilePlace* place) = 0;
   virtual bool IsTerminal(Handle handle) = 0;
 
   // The identity of a regular file, open or at `path`; false for anything else (a terminal, a

@@ -23,6 +23,8 @@ void InputFile::Attach(Handle handle, const FileLabel& label) {
   label_ = label;
   begin_ = end_ = buffer_;
   at_end_ = false;
+  position_ = 0;
+  least_end_ = 0;
   copy_ = -1;
 }
 
@@ -39,11 +41,13 @@ void InputFile::CopyTo(Handle copy, const FileLabel& copy_label) {
   copy_label_ = copy_label;
 }
 
-void InputFile::MapFrom(std::int64_t offset) {
+void InputFile::MapFrom(const FilePlace& place) {
   mapping_ = true;
   mapped_before_ = false;
   mapped_all_ = false;
-  next_offset_ = offset;
+  next_offset_ = place.offset;
+  position_ = place.offset;
+  least_end_ = place.size;
   front_number_ = 0;
   before_ = -1;
   preload_ = false;
@@ -64,6 +68,10 @@ void InputFile::UnmapFront() {
   if (const int error = env_->Unmap(handle_, window.view, window.count); error != 0) {
     RuntimeError(*env_, error, "read", label_);
   }
+}
+
+void InputFile::CheckNotCut(std::int64_t end) {
+  if (end < least_end_) RuntimeError(*env_, kReadFault, "read", label_);
 }
 
 void InputFile::Release() {
@@ -102,6 +110,17 @@ bool InputFile::MapOne() {
     env_->Preload(view, count);
   }
   mapped_before_ = true;
+  // A window shorter than asked for ends at the file's end, which must not come before the
+  // size the file had when it was opened.
+  if (count < map_window_) {
+    const std::int64_t end = start + static_cast<std::int64_t>(count);
+    if (end < least_end_ && view != nullptr) {
+      if (const int unmapped = env_->Unmap(handle_, view, count); unmapped != 0) {
+        RuntimeError(*env_, unmapped, "read", label_);
+      }
+    }
+    CheckNotCut(end);
+  }
   const auto skip = static_cast<std::size_t>(next_offset_ - start);
   if (count <= skip) {
     // The end of the file, where it stands now: it may have shrunk since the last window.
@@ -162,7 +181,9 @@ bool InputFile::Refill() {
   }
   begin_ = buffer_;
   end_ = buffer_ + count;
+  position_ += static_cast<std::int64_t>(count);
   if (count == 0) {
+    CheckNotCut(position_);
     // A terminal can report an end and then deliver more; the log ends at the first one.
     at_end_ = true;
     return false;

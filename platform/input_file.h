@@ -59,9 +59,11 @@ class InputFile {
   void Attach(Handle handle, const FileLabel& label);
   void Close();
 
-  // From now on the file is read from byte `offset` on through mapped windows, where the system
-  // can map it (a file on disk only), and through the buffer where it cannot.
-  void MapFrom(std::int64_t offset);
+  // From now on the file on disk is read from byte `place.offset` on through mapped windows,
+  // where the system can map it, and through the buffer where it cannot. Its end comes no
+  // sooner than `place.size`: a file found shorter than that was cut under the reader, which
+  // ends the run with a failed read (161), so that no bulletin is made from part of it.
+  void MapFrom(const FilePlace& place);
   // Keeps up to `windows` (fewer than kMostWindows) windows mapped beyond the one being read,
   // each told to `listener`. Set before the first Refill after MapFrom.
   void MapAhead(int windows, WindowListener* listener);
@@ -112,6 +114,8 @@ class InputFile {
   bool MapOne();
   // Unmaps the window being read.
   void UnmapFront();
+  // Ends the run when the file ends at `end`, before the size it had when it was opened.
+  void CheckNotCut(std::int64_t end);
   Window& WindowAt(int k) { return ring_[(front_ + k) % kMostWindows]; }
 
   Env* env_;
@@ -123,6 +127,8 @@ class InputFile {
   Handle handle_ = -1;
   FileLabel label_ = FileLabel::Named("");
   bool at_end_ = false;
+  std::int64_t position_ = 0;   // the file's byte after the last one read through the buffer
+  std::int64_t least_end_ = 0;  // the file's size when it was opened; 0 for a stream
   Handle copy_ = -1;
   FileLabel copy_label_ = FileLabel::Named("");
   bool mapping_ = false;

@@ -377,6 +377,8 @@ class PosixEnv final : public Env {
     if (fstat(fd, &info) != 0) return Translate(errno, FileOperation::kRead);
     *view = nullptr;
     *count = 0;
+    // A file whose size is given as 0 may still hold bytes (/proc, sysfs): those are read.
+    if (info.st_size == 0) return kNotMappable;
     if (info.st_size <= offset) return 0;
     const auto left = static_cast<std::uint64_t>(info.st_size - offset);
     const std::size_t length = left < size ? static_cast<std::size_t>(left) : size;
@@ -472,7 +474,7 @@ class PosixEnv final : public Env {
     return 0;
   }
 
-  bool IsRegularFile(Handle handle, std::int64_t* offset) override {
+  bool IsRegularFile(Handle handle, FilePlace* place) override {
     struct stat info;
     if (fstat(static_cast<int>(handle), &info) != 0) return false;
 #ifdef F_SETPIPE_SZ
@@ -482,7 +484,8 @@ class PosixEnv final : public Env {
 #endif
     if (!S_ISREG(info.st_mode)) return false;
     const off_t at = lseek(static_cast<int>(handle), 0, SEEK_CUR);
-    *offset = at;
+    place->offset = at;
+    place->size = info.st_size;
     return at >= 0;
   }
 

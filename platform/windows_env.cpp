@@ -382,12 +382,15 @@ class WindowsEnv final : public Env {
     return 0;
   }
 
-  bool IsRegularFile(Handle handle, std::int64_t* offset) override {
+  bool IsRegularFile(Handle handle, FilePlace* place) override {
     if (GetFileType(AsNative(handle)) != FILE_TYPE_DISK) return false;
     LARGE_INTEGER none = {};
     LARGE_INTEGER at = {};
+    LARGE_INTEGER size = {};
     if (!SetFilePointerEx(AsNative(handle), none, &at, FILE_CURRENT)) return false;
-    *offset = at.QuadPart;
+    if (!GetFileSizeEx(AsNative(handle), &size)) return false;
+    place->offset = at.QuadPart;
+    place->size = size.QuadPart;
     return true;
   }
 

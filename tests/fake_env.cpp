@@ -132,14 +132,39 @@ Handle FakeEnv::StandardStream(Stream stream) {
   return handle;
 }
 
+void FakeEnv::CountForCut(const Open& open) {
+  if (open.path != cutFile || (open.path.empty() && open.stream != Stream::kInput)) return;
+  if (++cutFileCalls != cutAfter) return;
+  std::string& contents = Contents(open);
+  uncut_ = contents;
+  if (cutTo < contents.size()) contents.resize(cutTo);
+  for (auto& [handle, other] : open_) {
+    if (other.path == open.path && other.stream == open.stream) other.cutUnder = true;
+  }
+  for (auto& [at, view] : views_) {
+    if (view.path != cutFile || view.offset + view.count <= cutTo) continue;
+    const std::size_t kept = cutTo > view.offset ? cutTo - view.offset : 0;
+    for (std::size_t k = kept; k < view.count; ++k) view.bytes[k] = 0;
+    view.lost = true;
+  }
+}
+
+void FakeEnv::NoteIfCut(const Open& open, std::size_t at, std::size_t wanted, std::size_t got) {
+  if (!open.cutUnder) return;
+  const std::size_t had = at < uncut_.size() ? std::min(wanted, uncut_.size() - at) : 0;
+  if (got < had) cutMet = true;
+}
+
 int FakeEnv::Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) {
   Open& open = open_.at(handle);
   if (const int error = Injected("read", open.path)) return error;
+  CountForCut(open);
   const std::string& contents = Contents(open);
-  std::size_t n = contents.size() - open.position;
-  if (n > size) n = size;
-  if (n > readChunk) n = readChunk;
-  std::memcpy(buffer, contents.data() + open.position, n);
+  const std::size_t wanted = std::min(size, readChunk);
+  std::size_t n = contents.size() > open.position ? contents.size() - open.position : 0;
+  if (n > wanted) n = wanted;
+  std::memcpy(buffer, contents.data() + std::min(open.position, contents.size()), n);
+  NoteIfCut(open, open.position, wanted, n);
   open.position += n;
   *count = n;
   return 0;
@@ -180,6 +205,8 @@ int FakeEnv::Rewind(Handle handle, std::int64_t offset) {
   Open& open = open_.at(handle);
   if (const int error = Injected("rewind", open.path)) return error;
   open.position = static_cast<std::size_t>(offset);
+  // Moved back, the file is read anew, as one opened again after the cut.
+  open.cutUnder = false;
   return 0;
 }
 
@@ -197,13 +224,15 @@ int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const uns
   if (!mapsFiles || open.path.empty() || open.path == "temporary") return kNotMappable;
   if (offset % kMapAlignment != 0) throw std::invalid_argument("Map at an unaligned offset");
   if (const int error = Injected("map", open.path)) return error;
+  CountForCut(open);
   const std::string& contents = files[open.path];
   const auto from = std::min(static_cast<std::size_t>(offset), contents.size());
   *count = std::min(size, contents.size() - from);
+  NoteIfCut(open, static_cast<std::size_t>(offset), size, *count);
   auto copy = std::make_unique<unsigned char[]>(std::max<std::size_t>(*count, 1));
   std::copy_n(reinterpret_cast<const unsigned char*>(contents.data()) + from, *count, copy.get());
   *view = copy.get();
-  views_[*view] = View{std::move(copy), *count, false};
+  views_[*view] = View{std::move(copy), *count, false, open.path, from};
   mostMappedViews = std::max(mostMappedViews, ++mappedViews);
   if (++maps_ == shrinkAfterMap) {
     files[open.path].clear();
@@ -221,15 +250,17 @@ int FakeEnv::Unmap(Handle handle, const unsigned char* view, std::size_t /*count
   const auto mapped = views_.find(view);
   if (mapped == views_.end()) throw std::invalid_argument("Unmap of a view not mapped");
   const bool lost = mapped->second.lost;
+  if (lost && open.cutUnder) cutMet = true;
   views_.erase(mapped);
   --mappedViews;
   if (const int error = Injected("unmap", open.path)) return error;
   return lost ? kReadFault : 0;
 }
 
-bool FakeEnv::IsRegularFile(Handle handle, std::int64_t* offset) {
-  const Open& open = open_.at(handle);
-  *offset = static_cast<std::int64_t>(open.position);
+bool FakeEnv::IsRegularFile(Handle handle, FilePlace* place) {
+  Open& open = open_.at(handle);
+  place->offset = static_cast<std::int64_t>(open.position);
+  place->size = static_cast<std::int64_t>(Contents(open).size());
   return open.path.empty() ? standardInputIsRegular : true;
 }
 

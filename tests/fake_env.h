@@ -87,6 +87,18 @@ class FakeEnv : public Env {
   // another thread reads them, later maps find its end, and Unmap of each of those windows
   // fails with kReadFault, as the system reports the loss.
   int shrinkAfterMap = 0;
+  // After the `cutAfter`-th read or map (0: never) of `cutFile` ("" for standard input), the
+  // file keeps only its first `cutTo` bytes, as a log cut by `truncate -s` under the reader:
+  // the bytes of its mapped windows past that read as zeros, and Unmap of such a window fails
+  // with kReadFault, as the system reports the loss. `cutMet` tells whether the reading met the
+  // cut: a read or map of a handle opened before it gave fewer bytes than the whole file would
+  // have, or one of those windows was unmapped.
+  std::string cutFile = "XFER.LOG";
+  int cutAfter = 0;
+  std::size_t cutTo = 0;
+  bool cutMet = false;
+  // The reads and maps of `cutFile` so far.
+  int cutFileCalls = 0;
   // Windows mapped and not yet unmapped, and the most of them at any one time.
   int mappedViews = 0;
   int mostMappedViews = 0;
@@ -137,7 +149,7 @@ class FakeEnv : public Env {
   int Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
           std::size_t* count) override;
   int Unmap(Handle handle, const unsigned char* view, std::size_t count) override;
-  bool IsRegularFile(Handle handle, std::int64_t* offset) override;
+  bool IsRegularFile(Handle handle, FilePlace* place) override;
   bool IsTerminal(Handle handle) override;
   bool IdentifyFile(Handle handle, FileIdentity* identity) override;
   bool IdentifyFile(const char* path, FileIdentity* identity) override;
@@ -165,6 +177,7 @@ class FakeEnv : public Env {
     Stream stream = Stream::kInput;
     std::size_t position = 0;
     bool locked = false;
+    bool cutUnder = false;  // open when its file was cut
   };
   struct Fault {
     int number;
@@ -172,6 +185,10 @@ class FakeEnv : public Env {
   };
 
   int Injected(const std::string& operation, const std::string& path);
+  // Counts a read or map of `cutFile` on `open`, cutting the file when its turn has come; and
+  // notes whether `got` bytes from `at` on, of `wanted`, were fewer than the whole file had.
+  void CountForCut(const Open& open);
+  void NoteIfCut(const Open& open, std::size_t at, std::size_t wanted, std::size_t got);
   std::string& Contents(const Open& open);
 
   std::map<Handle, Open> open_;
@@ -183,7 +200,10 @@ class FakeEnv : public Env {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t count = 0;
     bool lost = false;  // the file shrank under it
+    std::string path;
+    std::size_t offset = 0;  // the file's byte at its start
   };
+  std::string uncut_;  // cutFile's bytes before the cut
   std::map<const unsigned char*, View> views_;
   int maps_ = 0;
   Handle next_ = 100;

@@ -81,7 +81,7 @@ TEST(MappedWindows, CountTheLinesAcrossWindowEdges) {
   unsigned char buffer[16];
   InputFile file(env, buffer, sizeof buffer, kWindow);
   file.Open("XFER.LOG");
-  file.MapFrom(0);
+  file.MapFrom({0, static_cast<std::int64_t>(env.files["XFER.LOG"].size())});
   EXPECT_EQ(CountLines(file), log.lines) << env.standardOutput;
   file.Close();
   EXPECT_EQ(env.mappedViews, 0);
@@ -95,7 +95,7 @@ TEST(MappedWindows, RecordsCutByAWindowEdgeReadWhole) {
     unsigned char buffer[16];
     InputFile file(env, buffer, sizeof buffer, kWindow);
     file.Open("XFER.LOG");
-    file.MapFrom(0);
+    file.MapFrom({0, static_cast<std::int64_t>(env.files["XFER.LOG"].size())});
     RecordReader reader(file, scan);
     LogRecord record;
     std::vector<std::string> fast;
@@ -147,7 +147,7 @@ TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
     unsigned char buffer[16];
     InputFile file(env, buffer, sizeof buffer, kWindow);
     file.Open("XFER.LOG");
-    file.MapFrom(0);
+    file.MapFrom({0, static_cast<std::int64_t>(env.files["XFER.LOG"].size())});
     TopTable table;
     {
       ThreadedPass reader(file, c.threads);
@@ -183,7 +183,7 @@ TEST(LogShrinksUnderTheThreads, TheRunEndsWithAFailedRead) {
       unsigned char buffer[16];
       InputFile file(env, buffer, sizeof buffer, kWindow);
       file.Open("XFER.LOG");
-      file.MapFrom(0);
+      file.MapFrom({0, static_cast<std::int64_t>(env.files["XFER.LOG"].size())});
       try {
         ThreadedPass reader(file, 8);
         TopTable table;
@@ -209,7 +209,7 @@ TEST(MappedWindows, AFailedMapOrUnmapEndsTheRunAsARead) {
     unsigned char buffer[16];
     InputFile file(env, buffer, sizeof buffer, kWindow);
     file.Open("XFER.LOG");
-    file.MapFrom(0);
+    file.MapFrom({0, static_cast<std::int64_t>(env.files["XFER.LOG"].size())});
     try {
       CountLines(file);
       ADD_FAILURE() << operation << ": the failure was not seen";

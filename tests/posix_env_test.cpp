@@ -57,8 +57,8 @@ TEST(SystemEnv, AFullDiskGives101) {
   Env& env = SystemEnv();
   // A first call while descriptors are left, so that a sanitizer's checks of the call, which
   // open files of their own, are done before there are none.
-  std::int64_t offset = 0;
-  (void)env.IsRegularFile(STDERR_FILENO, &offset);
+  FilePlace standard_error;
+  (void)env.IsRegularFile(STDERR_FILENO, &standard_error);
   if (close_input) close(STDIN_FILENO);  // a closed stream's number must not be taken either
   const rlimit limit = {3, 3};
   setrlimit(RLIMIT_NOFILE, &limit);

@@ -357,7 +357,7 @@ struct TestLog {
   }
   void Open() {
     file.Open("LOG");
-    if (mapped) file.MapFrom(0);
+    if (mapped) file.MapFrom({0, static_cast<std::int64_t>(env.files["LOG"].size())});
   }
 
   bool mapped;

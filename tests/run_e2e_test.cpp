@@ -240,6 +240,23 @@ TEST(Run, ReadsTheLogOnStandardInputLikeAFile) {
   }
 }
 
+// A file whose size the system gives as 0 though it holds bytes, such as those under /proc, is
+// read to its end as a stream is: here the tool's own environment, one variable of which ends
+// whatever record the others leave open, then holds a record of its own.
+TEST(Run, ReadsAFileOfSize0ToItsEnd) {
+  if (ToolIsWindows() || access("/proc/self/environ", R_OK) != 0) {
+    GTEST_SKIP() << "no /proc/self/environ";
+  }
+  ToolSandbox box;
+  box.WriteConfig("/proc/self/environ", "TOP.BBS");
+  ToolOptions options;
+  options.environment = {"DIZ10OVA_RECORD=,,,,,,,,\r\n" + Record("Sam", "950") + "\r\n"};
+  const ToolResult result = box.Run(options);
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_TRUE(Contains(box.ReadFile("TOP.BBS"), Row(1, "Sam", "950"))) << box.ReadFile("TOP.BBS");
+}
+
 TEST(Run, TheTrickyLogRanksWhatTheLineCountLetsThrough) {
   ToolSandbox box;
   box.WriteFile("XFER.LOG", TrickyLog());
