@@ -92,7 +92,7 @@ std::int64_t ReadTwice(Env& env, RunState& state, TransferLog& log) {
 std::int64_t ReadOnce(Env& env, RunState& state, TransferLog& log) {
   log.OpenOnce(state.config.logPath);
   BeforeReading(env, state.config, log.file().handle());
-  ThreadedPass reader(log.file(), env.ProcessorCount());
+  ThreadedPass reader(env, log.file(), env.ProcessorCount());
   reader.Read(state.record, state.table);
   state.n = reader.lines();
   // As after the two passes: a log that shrank under its mapped window ends the run here.

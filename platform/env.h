@@ -86,7 +86,10 @@ class Env {
   // where the system or the file cannot be mapped. A mapped byte the file loses while it is
   // mapped reads as 0, and Unmap of that view then fails as a read would, so a log that shrinks
   // under the reader ends the run with a read error, never with a signal.
+  // Map returns kNoRoom where the system has no room for the view now (an address-space
+  // limit, too many maps): fewer or smaller views may still fit, and nothing is mapped.
   static constexpr int kNotMappable = -1;
+  static constexpr int kNoRoom = -2;
   static constexpr std::int64_t kMapAlignment = 65536;
   virtual int Map(Handle /*handle*/, std::int64_t /*offset*/, std::size_t /*size*/,
                   const unsigned char** /*view*/, std::size_t* /*count*/) {
@@ -153,6 +156,11 @@ class Env {
   virtual const char* LoadFunctions(const char* /*library*/, const char* const* /*names*/,
                                     std::size_t /*count*/, LibraryFunction* /*functions*/) {
     return "this system loads no shared libraries";
+  }
+  // Runs run(argument) on a thread of its own, with a stack of `stack` bytes, and lets it go:
+  // false where the system starts no thread now, and the caller does that work itself.
+  virtual bool StartThread(void (* /*run*/)(void*), void* /*argument*/, std::size_t /*stack*/) {
+    return false;
   }
   // The value of the environment variable `name`, or nullptr when it is not set.
   virtual const char* Variable(const char* name) = 0;

@@ -78,58 +78,79 @@ void InputFile::Release() {
   while (windows_ > 0) UnmapFront();
 }
 
+int InputFile::MapWindow(std::int64_t start, const unsigned char** view, std::size_t* count) {
+  int error = env_->Map(handle_, start, map_window_, view, count);
+  // Where the system has no room for another view, the reading goes on with the views it has,
+  // or, with none, in smaller ones.
+  while (error == Env::kNoRoom && windows_ == 0 && map_window_ > Env::kMapAlignment) {
+    const std::size_t half = map_window_ / 2;
+    map_window_ = half - half % Env::kMapAlignment;
+    if (map_window_ < Env::kMapAlignment) map_window_ = Env::kMapAlignment;
+    error = env_->Map(handle_, start, map_window_, view, count);
+  }
+  return error;
+}
+
+void InputFile::BringIn(std::int64_t start, const unsigned char* view, std::size_t count) {
+  if (count == 0) return;
+  // Walkers on other threads would fault the windows of a file that is not in memory yet in out
+  // of order, which the disk reads slowest; the first window tells for the whole file. That
+  // window is read through the buffer, not faulted in: a mapping's first fault reads 8 MiB
+  // around it in 4 KiB pages, where a reading in order has the system read ahead in ever larger
+  // pieces, and the windows after it, preloaded in order, come in so too.
+  if (ahead_ > 0 && !mapped_before_) {
+    preload_ = !env_->IsResident(view, count);
+    if (!preload_) return;
+    if (const int error = env_->ReadAhead(handle_, start, count, buffer_, capacity_); error != 0) {
+      RuntimeError(*env_, error, "read", label_);
+    }
+  } else if (preload_) {
+    env_->Preload(view, count);
+  }
+}
+
+void InputFile::GiveBack(const unsigned char* view, std::size_t count) {
+  if (view == nullptr) return;
+  if (const int error = env_->Unmap(handle_, view, count); error != 0) {
+    RuntimeError(*env_, error, "read", label_);
+  }
+}
+
 bool InputFile::MapOne() {
   const std::int64_t start = next_offset_ - next_offset_ % Env::kMapAlignment;
   const unsigned char* view = nullptr;
   std::size_t count = 0;
-  const int error = env_->Map(handle_, start, map_window_, &view, &count);
-  if (error == Env::kNotMappable && !mapped_before_) {
+  const int error = MapWindow(start, &view, &count);
+  if (error == Env::kNoRoom && windows_ > 0) {
+    ahead_ = windows_ - 1;
+    return true;
+  }
+  if ((error == Env::kNotMappable || error == Env::kNoRoom) && !mapped_before_) {
     // Nothing is read yet, so the handle still stands at the first byte wanted: Refill reads.
     mapping_ = false;
     return false;
   }
   if (error != 0) {
     RuntimeError(*env_,
-                 error == Env::kNotMappable ? DeviceFaultNumber(FileOperation::kRead) : error,
+                 error == Env::kNotMappable ? DeviceFaultNumber(FileOperation::kRead)
+                 : error == Env::kNoRoom    ? kDiskReadError
+                                            : error,
                  "read", label_);
   }
-  // Walkers on other threads would fault the windows of a file that is not in memory yet in out
-  // of order, which the disk reads slowest; the first window tells for the whole file. That
-  // window is read through the buffer, not faulted in: a mapping's first fault reads 8 MiB
-  // around it in 4 KiB pages, where a reading in order has the system read ahead in ever larger
-  // pieces, and the windows after it, preloaded in order, come in so too.
-  if (ahead_ > 0 && !mapped_before_ && count > 0) {
-    preload_ = !env_->IsResident(view, count);
-    if (preload_) {
-      if (const int read_error = env_->ReadAhead(handle_, start, count, buffer_, capacity_);
-          read_error != 0) {
-        RuntimeError(*env_, read_error, "read", label_);
-      }
-    }
-  } else if (preload_ && count > 0) {
-    env_->Preload(view, count);
-  }
+  BringIn(start, view, count);
   mapped_before_ = true;
   // A window shorter than asked for ends at the file's end, which must not come before the
   // size the file had when it was opened.
-  if (count < map_window_) {
-    const std::int64_t end = start + static_cast<std::int64_t>(count);
-    if (end < least_end_ && view != nullptr) {
-      if (const int unmapped = env_->Unmap(handle_, view, count); unmapped != 0) {
-        RuntimeError(*env_, unmapped, "read", label_);
-      }
-    }
+  if (const std::int64_t end = start + static_cast<std::int64_t>(count);
+      count < map_window_ && end < least_end_) {
+    GiveBack(view, count);
     CheckNotCut(end);
   }
   const auto skip = static_cast<std::size_t>(next_offset_ - start);
   if (count <= skip) {
     // The end of the file, where it stands now: it may have shrunk since the last window.
     mapped_all_ = true;
-    if (view != nullptr) {
-      if (const int unmapped = env_->Unmap(handle_, view, count); unmapped != 0) {
-        RuntimeError(*env_, unmapped, "read", label_);
-      }
-    }
+    GiveBack(view, count);
     return true;
   }
   WindowAt(windows_) = Window{view, count, skip};

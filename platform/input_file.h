@@ -110,8 +110,17 @@ class InputFile {
   // Moves on to the next window, mapping as many ahead as asked: false at the file's end, and
   // where the file cannot be mapped, which also turns mapping off, so that it is read instead.
   bool MapNext();
-  // Maps one more window behind the last: false where the file cannot be mapped.
+  // Maps one more window behind the last: false where the file cannot be mapped. Where the
+  // system has no room for it, fewer windows are kept ahead from then on, or, with none
+  // mapped, smaller ones are mapped; a file not mapped yet is then read instead.
   bool MapOne();
+  // Maps the window from `start`, in smaller ones where the system has no room and none is
+  // mapped; the error of the last Map.
+  int MapWindow(std::int64_t start, const unsigned char** view, std::size_t* count);
+  // Brings a window just mapped into memory ahead of the reading, where the file is not.
+  void BringIn(std::int64_t start, const unsigned char* view, std::size_t count);
+  // Unmaps a window never handed out.
+  void GiveBack(const unsigned char* view, std::size_t count);
   // Unmaps the window being read.
   void UnmapFront();
   // Ends the run when the file ends at `end`, before the size it had when it was opened.

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/env.h"
 #include "platform/error_number.h"
@@ -393,6 +394,7 @@ class PosixEnv final : public Env {
     if (slot == nullptr) return kNotMappable;
     void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
     if (mapped == MAP_FAILED) {
+      if (errno == ENOMEM || errno == EAGAIN) return kNoRoom;
       return errno == ENODEV ? kNotMappable : Translate(errno, FileOperation::kRead);
     }
     slot->lost.store(false);
@@ -581,6 +583,36 @@ class PosixEnv final : public Env {
       functions[k] = reinterpret_cast<LibraryFunction>(address);
     }
     return nullptr;
+  }
+
+  bool StartThread(void (*run)(void*), void* argument, std::size_t stack) override {
+    struct Start {
+      void (*run)(void*);
+      void* argument;
+    };
+    auto* start = new (std::nothrow) Start{run, argument};
+    if (start == nullptr) return false;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+      delete start;
+      return false;
+    }
+    const auto least = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+    (void)pthread_attr_setstacksize(&attributes, stack < least ? least : stack);
+    (void)pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const int error = pthread_create(
+        &thread, &attributes,
+        [](void* begun) -> void* {
+          const Start what = *static_cast<Start*>(begun);
+          delete static_cast<Start*>(begun);
+          what.run(what.argument);
+          return nullptr;
+        },
+        start);
+    (void)pthread_attr_destroy(&attributes);
+    if (error != 0) delete start;
+    return error == 0;
   }
 
   void Exit(int code) override { _exit(code); }

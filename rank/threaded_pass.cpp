@@ -4,8 +4,8 @@
 
 namespace diz {
 
-ThreadedPass::ThreadedPass(InputFile& log, int threads, RecordReader::Scan scan)
-    : log_(log), scan_(scan), scanner_(threads, scan), reader_(log, scan) {
+ThreadedPass::ThreadedPass(Env& env, InputFile& log, int threads, RecordReader::Scan scan)
+    : log_(log), scan_(scan), scanner_(env, threads, scan), reader_(log, scan) {
   if (scanner_.windows_ahead() > 0) log_.MapAhead(scanner_.windows_ahead(), this);
 }
 

@@ -21,8 +21,10 @@ namespace diz {
 
 class ThreadedPass final : public InputFile::WindowListener {
  public:
-  // Reads on `threads` threads in all; with one, as OnePassReader alone.
-  ThreadedPass(InputFile& log, int threads, RecordReader::Scan scan = RecordReader::Scan::kWide);
+  // Reads on `threads` threads in all, the others started through `env`; with one, as
+  // OnePassReader alone.
+  ThreadedPass(Env& env, InputFile& log, int threads,
+               RecordReader::Scan scan = RecordReader::Scan::kWide);
   // The log is told of it no more; windows it still has mapped are given back without it.
   ~ThreadedPass() override;
   ThreadedPass(const ThreadedPass&) = delete;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <system_error>
-#include <thread>
+#include <memory>
 
 #include "log/line_tally.h"
 #include "log/log_format.h"
@@ -26,8 +25,9 @@ const unsigned char* AfterFirstLineEnd(const unsigned char* begin, const unsigne
 
 }  // namespace
 
-WindowScanner::WindowScanner(int threads, RecordReader::Scan scan)
-    : threads_(threads < 1              ? 1
+WindowScanner::WindowScanner(Env& env, int threads, RecordReader::Scan scan)
+    : env_(env),
+      threads_(threads < 1              ? 1
                : threads > kMostThreads ? kMostThreads
                                         : threads),
       scan_(scan) {}
@@ -60,13 +60,17 @@ void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
   // shares with the reader until it ends.
   if (!started_) {
     started_ = true;
-    try {
-      for (int k = 1; k < threads_; ++k) {
-        std::thread([shared = shared_, scan = scan_] { Work(*shared, scan); }).detach();
-      }
-    } catch (const std::system_error&) {
+    for (int k = 1; k < threads_; ++k) {
+      auto start = std::make_unique<ThreadStart>(ThreadStart{shared_, scan_});
+      if (!env_.StartThread(RunThread, start.get(), kThreadStack)) break;
+      (void)start.release();  // the thread's now
     }
   }
+}
+
+void WindowScanner::RunThread(void* begun) {
+  const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(begun));
+  Work(*start->shared, start->scan);
 }
 
 void WindowScanner::Unmapping(std::int64_t number) {

@@ -10,11 +10,13 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "log/record_reader.h"
+#include "platform/env.h"
 #include "platform/input_file.h"
 #include "rank/top_table.h"
 
@@ -38,8 +40,14 @@ class WindowScanner final : public InputFile::WindowListener {
  public:
   static constexpr int kMostThreads = 8;
 
-  // Walks with `threads` threads in all (at most kMostThreads), the reader's one of them.
-  WindowScanner(int threads, RecordReader::Scan scan);
+  // What a walk takes of a thread's stack, with room to spare (sanitizers' frames are larger):
+  // the threads are started with stacks of this size, not the system's 8 MiB, which under an
+  // address-space limit would leave no room for the windows.
+  static constexpr std::size_t kThreadStack = std::size_t{256} << 10;
+
+  // Walks with `threads` threads in all (at most kMostThreads), the reader's one of them,
+  // the others started through `env`.
+  WindowScanner(Env& env, int threads, RecordReader::Scan scan);
   // Once the walks under way are done, no thread reads a window again.
   ~WindowScanner() override;
   WindowScanner(const WindowScanner&) = delete;
@@ -82,8 +90,16 @@ class WindowScanner final : public InputFile::WindowListener {
   static bool AnyWalking(const Shared& shared);
 
   static void Work(Shared& shared, RecordReader::Scan scan);
+  // A started thread's Work, `begun` the ThreadStart it owns from then on.
+  static void RunThread(void* begun);
   static void WalkWindow(Job& job, RecordReader::Scan scan);
 
+  struct ThreadStart {
+    std::shared_ptr<Shared> shared;
+    RecordReader::Scan scan;
+  };
+
+  Env& env_;
   const int threads_;
   const RecordReader::Scan scan_;
   const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/error_number.h"
 
@@ -228,6 +229,11 @@ int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const uns
   const std::string& contents = files[open.path];
   const auto from = std::min(static_cast<std::size_t>(offset), contents.size());
   *count = std::min(size, contents.size() - from);
+  if (*count > mapRoom || mapped_bytes_ > mapRoom - *count) {
+    *count = 0;
+    return kNoRoom;
+  }
+  mapped_bytes_ += *count;
   NoteIfCut(open, static_cast<std::size_t>(offset), size, *count);
   auto copy = std::make_unique<unsigned char[]>(std::max<std::size_t>(*count, 1));
   std::copy_n(reinterpret_cast<const unsigned char*>(contents.data()) + from, *count, copy.get());
@@ -251,6 +257,7 @@ int FakeEnv::Unmap(Handle handle, const unsigned char* view, std::size_t /*count
   if (mapped == views_.end()) throw std::invalid_argument("Unmap of a view not mapped");
   const bool lost = mapped->second.lost;
   if (lost && open.cutUnder) cutMet = true;
+  mapped_bytes_ -= mapped->second.count;
   views_.erase(mapped);
   --mappedViews;
   if (const int error = Injected("unmap", open.path)) return error;
@@ -311,6 +318,13 @@ const char* FakeEnv::LoadFunctions(const char* library, const char* const* names
 void FakeEnv::RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size, int column,
                                  int row) {
   onInterrupt = InterruptRestore{handle, std::string(sequences, size), column, row};
+}
+
+bool FakeEnv::StartThread(void (*run)(void*), void* argument, std::size_t /*stack*/) {
+  if (threadsThatStart <= 0) return false;
+  --threadsThatStart;
+  std::thread([run, argument] { run(argument); }).detach();
+  return true;
 }
 
 void FakeEnv::Exit(int code) { throw ExitCalled{code}; }

@@ -104,6 +104,12 @@ class FakeEnv : public Env {
   int mostMappedViews = 0;
   // What ProcessorCount answers: more than 1 walks a mapped log on that many threads.
   int processors = 1;
+  // How many more threads StartThread starts before it fails, as where the system has no
+  // room for another stack; each is a real thread.
+  int threadsThatStart = 1 << 20;
+  // The most bytes mapped at once: a Map that would pass it answers kNoRoom, as the system does
+  // under an address-space limit.
+  std::size_t mapRoom = static_cast<std::size_t>(-1);
   // What IsResident answers: false has the windows of a log walked on threads preloaded.
   bool resident = true;
   // The windows preloaded, and the bytes ReadAhead read: the first window of a log that is
@@ -163,6 +169,7 @@ class FakeEnv : public Env {
   const char* LoadFunctions(const char* library, const char* const* names, std::size_t count,
                             LibraryFunction* functions) override;
   int ProcessorCount() override { return processors; }
+  bool StartThread(void (*run)(void*), void* argument, std::size_t stack) override;
   bool IsResident(const unsigned char* /*view*/, std::size_t /*count*/) override {
     return resident;
   }
@@ -206,6 +213,7 @@ class FakeEnv : public Env {
   std::string uncut_;  // cutFile's bytes before the cut
   std::map<const unsigned char*, View> views_;
   int maps_ = 0;
+  std::size_t mapped_bytes_ = 0;
   Handle next_ = 100;
 };
 

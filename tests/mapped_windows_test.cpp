@@ -150,7 +150,7 @@ TEST(MappedWindows, WindowsAheadForTheThreadsArePreloadedWhenNotInMemory) {
     file.MapFrom({0, static_cast<std::int64_t>(env.files["XFER.LOG"].size())});
     TopTable table;
     {
-      ThreadedPass reader(file, c.threads);
+      ThreadedPass reader(env, file, c.threads);
       LogRecord record;
       reader.Read(record, table);
       EXPECT_EQ(reader.lines(), log.lines);
@@ -185,7 +185,7 @@ TEST(LogShrinksUnderTheThreads, TheRunEndsWithAFailedRead) {
       file.Open("XFER.LOG");
       file.MapFrom({0, static_cast<std::int64_t>(env.files["XFER.LOG"].size())});
       try {
-        ThreadedPass reader(file, 8);
+        ThreadedPass reader(env, file, 8);
         TopTable table;
         LogRecord record;
         reader.Read(record, table);

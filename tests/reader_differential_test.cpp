@@ -510,7 +510,7 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     TestLog log(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
     TopTable table;
     {
-      ThreadedPass reader(log.file, threads, scan);
+      ThreadedPass reader(log.env, log.file, threads, scan);
       LogRecord record;
       reader.Read(record, table);
       log.file.Release();

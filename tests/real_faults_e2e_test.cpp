@@ -304,5 +304,37 @@ TEST(RealFaults, AFileThatReachesTheDisksLimitKeepsWhatWasStored) {
   }
 }
 
+// Under an address-space limit (ulimit -v), where the threads' stacks and the mapped windows
+// of a log on disk do not all fit, the run reads with fewer windows or threads and gives the
+// bulletin it gives without the limit, on all processors and on one.
+TEST(RealFaults, AnAddressSpaceLimitGivesTheSameBulletin) {
+  if (ToolIsWindows() || ToolIsLaunched()) GTEST_SKIP() << "ulimit -v is the shell's";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+#endif
+  std::string log;
+  for (int k = 0; log.size() < (std::size_t{24} << 20); ++k) {
+    log +=
+        Line("Caller" + std::to_string(k % 1000), std::to_string((k * 7919LL) % 4799 + 1)) + "\r\n";
+  }
+  ToolSandbox box;
+  box.WriteFile("XFER.LOG", log);
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  const ToolResult free_run = box.Run();
+  ASSERT_EQ(free_run.exitCode, 0) << free_run.standardOutput;
+  const std::string bulletin = box.ReadFile("TOP.BBS");
+  for (const char* processors : {"", "taskset -c 0 "}) {
+    SCOPED_TRACE(processors);
+    box.WriteFile("TOP.BBS", "");
+    ToolOptions options;
+    options.executable = "/bin/sh";
+    options.arguments = {"-c",
+                         std::string("ulimit -v 65536 && exec ") + processors + ToolUnderTest()};
+    const ToolResult limited = box.Run(options);
+    EXPECT_EQ(limited.exitCode, 0) << limited.standardOutput << limited.standardError;
+    EXPECT_EQ(box.ReadFile("TOP.BBS"), bulletin);
+  }
+}
+
 }  // namespace
 }  // namespace diz

@@ -1,0 +1,82 @@
+// A run where the system has less room than the reading would take: maps refused for want of
+// address space, threads that do not start. The reading must fall back to fewer windows,
+// smaller ones, fewer threads or plain reads, and give the bulletin it gives with room.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "fake_run.h"
+
+namespace diz {
+namespace {
+
+std::string MakeLog() {
+  std::string log;
+  for (int k = 0; log.size() < (std::size_t{9} << 20); ++k) {
+    log += "D,Caller " + std::to_string(k) + ",12-24-26,23:59,F.ZIP,Z,4096," +
+           std::to_string((k * 7919LL) % 4799 + 1) + "\r\n";
+  }
+  return log;
+}
+
+struct Limits {
+  const char* name;
+  std::size_t mapRoom;
+  int threadsThatStart;
+  bool box;
+  // Whether the log must still be read in place: its reads then fail.
+  bool mapped = true;
+};
+
+struct Outcome {
+  int code;
+  std::string bulletin;
+  std::string standardOutput;
+  int mostMappedViews;
+};
+
+Outcome RunWithin(const std::string& log, const Limits& limits) {
+  FakeEnv env;
+  env.files["diz10ova.CNF"] = "XFER.LOG\r\nTOP.BBS\r\n";
+  env.files["XFER.LOG"] = log;
+  env.mapsFiles = true;
+  env.processors = 8;
+  env.mapRoom = limits.mapRoom;
+  env.threadsThatStart = limits.threadsThatStart;
+  env.standardErrorIsTerminal = limits.box;
+  if (limits.mapped) env.FailOn("read", "XFER.LOG", 100);
+  const int code = RunInFakeEnv(env);
+  return {code, env.files["TOP.BBS"], env.standardOutput, env.mostMappedViews};
+}
+
+TEST(ResourceLimits, TheReadingFallsBackAndGivesTheSameBulletin) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::string log = MakeLog();
+  const Outcome roomy = RunWithin(log, {"room for all", static_cast<std::size_t>(-1), 7, false});
+  ASSERT_EQ(roomy.code, 0) << roomy.standardOutput;
+  const Limits cases[] = {
+      {"room for two windows", 8 * kMiB, 7, false},
+      {"room for one window", 4 * kMiB, 7, false},
+      {"room for less than one window", kMiB + 1, 7, false},
+      {"room for the smallest window only", 64 << 10, 7, false},
+      {"no room to map at all", 0, 7, false, false},
+      {"no thread starts", static_cast<std::size_t>(-1), 0, false},
+      {"two threads start", static_cast<std::size_t>(-1), 2, false},
+      {"no thread, room for one window", 4 * kMiB, 0, false},
+      {"with the box, room for less than one window", kMiB + 1, 7, true},
+      {"with the box, no room to map at all", 0, 7, true, false},
+  };
+  for (const Limits& limits : cases) {
+    SCOPED_TRACE(limits.name);
+    const Outcome within = RunWithin(log, limits);
+    EXPECT_EQ(within.code, 0) << within.standardOutput;
+    EXPECT_EQ(within.bulletin, roomy.bulletin);
+    if (limits.mapRoom < 4 * kMiB) {
+      EXPECT_LE(within.mostMappedViews, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace diz
