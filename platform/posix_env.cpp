@@ -19,6 +19,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/cpu_quota.h"
 #include "platform/env.h"
 #include "platform/error_number.h"
 #include "platform/fault_seam.h"
@@ -563,12 +564,17 @@ class PosixEnv final : public Env {
   const char* Variable(const char* name) override { return std::getenv(name); }
 
   int ProcessorCount() override {
+    int count = 0;
 #if defined(__linux__)
     cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) count = CPU_COUNT(&set);
 #endif
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
+    if (count <= 0) {
+      const long online = sysconf(_SC_NPROCESSORS_ONLN);
+      count = online > 0 ? static_cast<int>(online) : 1;
+    }
+    const int quota = QuotaProcessors("/proc/self/cgroup", "/sys/fs/cgroup");
+    return quota > 0 && quota < count ? quota : count;
   }
 
   const char* LoadFunctions(const char* library, const char* const* names, std::size_t count,
