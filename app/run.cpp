@@ -87,12 +87,13 @@ std::int64_t ReadTwice(Env& env, RunState& state, TransferLog& log) {
 }
 
 // Without the box nobody needs n before the end, so the log is read once, the same records
-// offered to the table as by ReadTwice, a mapped log on as many threads as there are
-// processors. Returns how many records it read.
+// offered to the table as by ReadTwice, a mapped log on as many threads as pay for its size.
+// Returns how many records it read.
 std::int64_t ReadOnce(Env& env, RunState& state, TransferLog& log) {
   log.OpenOnce(state.config.logPath);
   BeforeReading(env, state.config, log.file().handle());
-  ThreadedPass reader(env, log.file(), env.ProcessorCount());
+  ThreadedPass reader(env, log.file(),
+                      ThreadedPass::ThreadsFor(log.file().size_at_open(), env.ProcessorCount()));
   reader.Read(state.record, state.table);
   state.n = reader.lines();
   // As after the two passes: a log that shrank under its mapped window ends the run here.

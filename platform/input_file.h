@@ -74,6 +74,8 @@ class InputFile {
   bool mapped() const { return windows_ > 0; }
   // The number of the window being read, while mapped() is true.
   std::int64_t window_number() const { return front_number_; }
+  // The size of the file on disk when it was opened, as MapFrom was told; 0 for a stream.
+  std::int64_t size_at_open() const { return least_end_; }
   // How many times Refill has given fresh bytes.
   std::uint64_t refills() const { return refills_; }
 

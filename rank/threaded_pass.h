@@ -21,6 +21,15 @@ namespace diz {
 
 class ThreadedPass final : public InputFile::WindowListener {
  public:
+  // The threads that pay for a log of `size` bytes on `processors`: one for a log the reader
+  // alone reads before walkers beside it would have started and had a window of their own,
+  // and one on two processors, where the walker's gain was seen to be less than the reader's
+  // waiting on it (see the developers' document); otherwise one per processor.
+  static constexpr std::int64_t kThreadsPayFrom = std::int64_t{8} << 20;
+  static int ThreadsFor(std::int64_t size, int processors) {
+    return size >= kThreadsPayFrom && processors >= 3 ? processors : 1;
+  }
+
   // Reads on `threads` threads in all, the others started through `env`; with one, as
   // OnePassReader alone.
   ThreadedPass(Env& env, InputFile& log, int threads,

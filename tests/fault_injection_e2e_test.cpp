@@ -16,6 +16,7 @@
 
 #include "expected_bulletin.h"
 #include "platform/env.h"
+#include "rank/threaded_pass.h"
 #include "tool_runner.h"
 
 namespace diz {
@@ -125,6 +126,14 @@ std::string FixtureLog() {
   for (int k = 0; k < 4000; ++k) {
     log += "D,Filler,12-23-26,01:02,FILLER.ZIP,Xmodem,x,1" + std::string(40, '0') + "\r\n";
   }
+  return log;
+}
+
+// The fixture repeated past the size from which a log on disk is read on threads.
+std::string FixtureLogForThreads() {
+  const std::string once = FixtureLog();
+  std::string log;
+  while (log.size() < static_cast<std::size_t>(ThreadedPass::kThreadsPayFrom)) log += once;
   return log;
 }
 
@@ -256,9 +265,10 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         EXPECT_FALSE(rewound) << "a log read once is never moved back";
         EXPECT_FALSE(copied) << "a log read once is never copied";
         EXPECT_EQ(log_opens, GetParam().logOnStandardInput ? 0 : 1);
-        // On one processor the log is read on one thread, which reads no window ahead.
-        EXPECT_EQ(ReadAfterItsMap(baseline_.calls),
-                  GetParam().fromDisk && SystemEnv().ProcessorCount() > 1)
+        // Where one thread pays, the log is read on it, which reads no window ahead.
+        const int threads = ThreadedPass::ThreadsFor(static_cast<std::int64_t>(log_.size()),
+                                                     SystemEnv().ProcessorCount());
+        EXPECT_EQ(ReadAfterItsMap(baseline_.calls), GetParam().fromDisk && threads > 1)
             << "only a log on disk read on threads has its first window read through";
       } else if (GetParam().logOnStandardInput) {
         EXPECT_TRUE(rewound) << "standard input or its copy should be moved back";
@@ -283,7 +293,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return baseline_;
   }
 
-  std::string log_ = FixtureLog();
+  std::string log_ = GetParam().fromDisk ? FixtureLogForThreads() : FixtureLog();
   std::string replacement_;
   ToolSandbox temporary_;  // where the copy of a log on standard input goes
   Outcome baseline_;
