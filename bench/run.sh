@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Whole runs of diz10ova on generated transfer logs of 10^6 and 10^7 records, in the page-cache
-# states a nightly run meets, against the least any reader of the same bytes takes:
+# Whole runs of diz10ova on generated transfer logs of 10^3 to 10^7 records. Logs of 10^3 to
+# 10^5 records, a board's usual log, are timed named against `wc -l`, wall and processor time
+# (user + system), in 6 x ROUNDS + 1 pairs. Those of 10^6 and 10^7 also in the page-cache states
+# a nightly run meets, against the least any reader of the same bytes takes:
 #   - large pages: the log dropped from the cache and read once, so the cache holds it in large
 #     pieces; the floor is `wc -l` on it;
 #   - 4 KiB pages: a copy of the log written by many small appends, as a BBS writes it, which
@@ -14,9 +16,11 @@
 #     taken off;
 #   - an awk and sort pipeline that computes the same table (1 to 4 digits, at most 4799, not
 #     0, ties to the earlier transfer, the first ten), checked against the tool's bulletin;
+#   - the floor: the log mapped once and its CR bytes counted on as many threads as the tool
+#     reads it on (bench/line_end_floor.cpp), with the widest vector instructions, nothing else;
 #   - the peak resident memory of every mode: at most 8 MiB, and 4 MiB more for each thread
-#     past the first that a run without the box walks a mapped log on (one per processor, at
-#     most 8).
+#     past the first that a run without the box walks a mapped log on (one per processor from
+#     three on, at most 8, for a log of 8 MiB or more).
 #
 #   bench/run.sh [ROUNDS]
 #
@@ -32,7 +36,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-release
 work=${BENCH_DIR:-$build/bench-logs}
 rounds=${1:-5}
-read -r -a sizes <<<"${BENCH_SIZES:-1000000 10000000}"
+read -r -a sizes <<<"${BENCH_SIZES:-1000 10000 100000 1000000 10000000}"
 seed=1995
 
 if ((rounds < 5)); then
@@ -45,7 +49,8 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_BENCH=ON -DDIZ10OVA_TESTS=OFF \
   >/dev/null
-cmake --build "$build" -j4 --target diz10ova diz10ova_generate_log diz10ova_peak_rss >/dev/null
+cmake --build "$build" -j4 --target diz10ova diz10ova_generate_log diz10ova_peak_rss \
+  diz10ova_run_times diz10ova_line_end_floor >/dev/null
 tool=$build/diz10ova
 mkdir -p "$work"
 
@@ -55,6 +60,16 @@ micros() {
   "$@" >/dev/null 2>&1 || true
   local stop=$EPOCHREALTIME
   echo $((${stop//[.,]/} - ${start//[.,]/}))
+}
+
+# Wall and processor time of one command in microseconds, "WALL CPU"; its output thrown away.
+times_of() { "$build/bench/diz10ova_run_times" "$@"; }
+# The threads the tool reads a named log of $1 bytes on, without the box (rank/threaded_pass.h).
+tool_threads() {
+  local processors
+  processors=$(nproc)
+  ((processors > 8)) && processors=8
+  if (($1 >= 8388608 && processors >= 3)); then echo "$processors"; else echo 1; fi
 }
 
 drop_cache() { dd if="$1" iflag=nocache count=0 status=none 2>/dev/null || true; }
@@ -130,6 +145,26 @@ target() {
 for n in "${sizes[@]}"; do
   log=$work/xfer-$n-crlf.log
   [[ -s $log ]] || "$build/bench/diz10ova_generate_log" "$n" "$seed" "$log" crlf
+  if ((n < 1000000)); then
+    dir=$work/run-$n
+    mkdir -p "$dir/named"
+    printf '%s\r\n%s\r\n' "$log" "$dir/named/TOP10.BBS" >"$dir/named/diz10ova.CNF"
+    large_pages "$log"
+    cd "$dir/named"
+    r_wall=() r_cpu=()
+    for ((r = 0; r < 6 * rounds + 1; ++r)); do
+      read -r tw tc < <(times_of "$tool")
+      read -r ww wc_cpu < <(times_of wc -l "$log")
+      r_wall+=("$(ratio "$tw" "$ww")")
+      # A run of well under a millisecond may be charged no processor time at all.
+      ((wc_cpu > 0)) && r_cpu+=("$(ratio "$tc" "$wc_cpu")")
+    done
+    figure[$n-wc]=$(printf '%s\n' "${r_wall[@]}" | median)
+    figure[$n-cpu]=$(printf '%s\n' "${r_cpu[@]}" | median)
+    echo "$n records, $(awk -v b="$(stat -c %s "$log")" 'BEGIN {printf "%.2f", b / 1e6}') MB:" \
+      "$((6 * rounds + 1)) pairs"
+    continue
+  fi
   appended=$work/xfer-$n-appended.log
   appended_copy "$log" "$appended"
   dir=$work/run-$n
@@ -155,14 +190,19 @@ for n in "${sizes[@]}"; do
     exit 1
   fi
 
-  r_wc=() r_small=() r_cold=() r_pipe=() r_file=() r_awk=() r_box=() r_boxpipe=() tool_us=()
+  threads=$(tool_threads "$(stat -c %s "$log")")
+  r_wc=() r_cpu=() r_floor=() r_small=() r_cold=() r_pipe=() r_file=() r_awk=() r_box=()
+  r_boxpipe=() tool_us=()
   for ((r = 0; r < rounds; ++r)); do
     large_pages "$log"
     cd "$dir/named"
-    t=$(micros tool_named)
-    w=$(micros wc -l "$log")
+    read -r t tc < <(times_of "$tool")
+    read -r w wc_cpu < <(times_of wc -l "$log")
+    read -r l _ < <(times_of "$build/bench/diz10ova_line_end_floor" "$log" "$threads")
     tool_us+=("$t")
     r_wc+=("$(ratio "$t" "$w")")
+    r_cpu+=("$(ratio "$tc" "$wc_cpu")")
+    r_floor+=("$(ratio "$t" "$l")")
     # The redirected run against a named run beside it, each first in turn.
     if ((r % 2 == 0)); then
       u=$(micros tool_named)
@@ -206,7 +246,7 @@ for n in "${sizes[@]}"; do
     fi
     r_cold+=("$(ratio "$t" "$c")")
   done
-  for name in wc small cold pipe file awk box boxpipe; do
+  for name in wc cpu floor small cold pipe file awk box boxpipe; do
     declare -n values="r_$name"
     figure[$n-$name]=$(printf '%s\n' "${values[@]}" | median)
     unset -n values
@@ -231,9 +271,20 @@ echo "$(date -u +%Y-%m-%d), $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' |
   "$(nproc) processors, $threads threads; medians of ratios, standard error not a terminal" \
   "unless said"
 for n in "${sizes[@]}"; do
+  if ((n < 1000000)); then
+    target "$n: named / wc -l, wall" "${figure[$n-wc]}" "<=" "$( ((n < 100000)) && echo 1.05 ||
+      echo 1.0)" "wc -l LOG"
+    target "$n: named / wc -l, processor time" "${figure[$n-cpu]}" "<=" "$( ((n < 100000)) &&
+      echo 1.2 || echo 1.5)" "wc -l LOG, user + system"
+    continue
+  fi
   wide=$((n >= 10000000))
   limit() { if ((wide)); then echo "$2"; else echo "$1"; fi; }
-  target "$n: named, large pages / wc -l" "${figure[$n-wc]}" "<=" "$(limit 1.1 1.0)" "wc -l LOG"
+  target "$n: named, large pages / wc -l" "${figure[$n-wc]}" "<=" "$(limit 0.8 0.5)" "wc -l LOG"
+  target "$n: named / wc -l, processor time" "${figure[$n-cpu]}" "<=" 1.5 \
+    "wc -l LOG, user + system"
+  target "$n: named / the floor" "${figure[$n-floor]}" "<=" "$(limit 1.5 1.3)" \
+    "CR bytes counted on the tool's threads"
   target "$n: named, 4 KiB pages (appended) / wc -l" "${figure[$n-small]}" "<=" \
     "$(limit 1.1 1.0)" "wc -l on the appended log"
   target "$n: named, cold / cat, cold" "${figure[$n-cold]}" "<=" "$(limit 1.1 1.05)" \
@@ -243,7 +294,7 @@ for n in "${sizes[@]}"; do
   target "$n: redirected from the file / named" "${figure[$n-file]}" "<=" 1.05 "the named run"
   target "$n: exact awk pipeline / named" "${figure[$n-awk]}" ">=" "$(limit 150 200)" \
     "the named run"
-  target "$n: with the box, named / wc -l" "${figure[$n-box]}" "<=" 1.8 "wc -l LOG"
+  target "$n: with the box, named / wc -l" "${figure[$n-box]}" "<=" 1.0 "wc -l LOG"
   target "$n: with the box, cat LOG | diz10ova / cat LOG | cat" "${figure[$n-boxpipe]}" "<=" 1.6 \
     "cat LOG | cat >/dev/null"
   for mode in named file; do
@@ -254,8 +305,12 @@ for n in "${sizes[@]}"; do
     target "$n: peak resident KiB, $mode" "${figure[$n-rss-$mode]}" "<=" 8192 "8 MiB, one thread"
   done
 done
-first=${sizes[0]} last=${sizes[${#sizes[@]} - 1]}
-if [[ $first != "$last" ]]; then
+# Memory is measured from 10^6 records on.
+first="" last=${sizes[${#sizes[@]} - 1]}
+for n in "${sizes[@]}"; do
+  if ((n >= 1000000)) && [[ -z $first ]]; then first=$n; fi
+done
+if [[ -n $first && $first != "$last" ]]; then
   for mode in named file pipe boxed; do
     target "peak resident KiB growth $first to $last, $mode" \
       "$((figure[$last-rss-$mode] - figure[$first-rss-$mode]))" "<=" 256 "no growth"
