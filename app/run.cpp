@@ -64,6 +64,30 @@ std::int64_t ReadTwice(Env& env, RunState& state, TransferLog& log) {
   state.screen.DrawBox(env);
 
   log.Rewind();
+  // A log on disk large enough is walked on threads as without the box, n fixed from the line
+  // count; the box is shown every percentage the records passed at once went through, in order.
+  const int threads = ThreadedPass::ThreadsFor(log.file().size_at_open(), env.ProcessorCount());
+  if (threads > 1) {
+    class Box final : public ThreadedPass::Progress {
+     public:
+      explicit Box(RunState& run) : state_(run) {}
+      void Read(std::int64_t records) override {
+        while (state_.screen.last_quiet() < records) {
+          state_.screen.ShowProgress(state_.screen.last_quiet() + 1, state_.n);
+        }
+      }
+
+     private:
+      RunState& state_;
+    } box(state);
+    ThreadedPass pass(env, log.file(), threads);
+    if (pass.ReadFirst(state.n, state.record, state.table, box)) {
+      // At the log's end the run is complete, as after the n-th record.
+      if (!pass.complete()) state.screen.ShowProgress(state.n, state.n);
+      log.file().Release();
+      return pass.read();
+    }
+  }
   RecordReader reader(log.file());
 
   // The record number is 64-bit like n, so that a log of any length is read to its end. A

@@ -25,6 +25,19 @@ void ThreadedPass::Read(LogRecord& record, TopTable& table) {
   while (single_->Next(record, table.threshold())) table.Offer(record);
 }
 
+bool ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
+                             Progress& progress) {
+  if (scanner_.windows_ahead() == 0 || n <= 0) return false;
+  log_.Refill();
+  if (!log_.mapped()) return false;
+  // n is fixed from the start, so no window's line ends are counted.
+  fixed_ = true;
+  lines_ = n;
+  progress_ = &progress;
+  ReadMapped(record, table);
+  return true;
+}
+
 void ThreadedPass::ReadMapped(LogRecord& record, TopTable& table) {
   for (;;) {
     if (log_.mapped()) CountWindows(log_.window_number());
@@ -39,6 +52,9 @@ void ThreadedPass::ReadMapped(LogRecord& record, TopTable& table) {
     // taken before any record in it is read.
     const std::int64_t read = reader_.ReadRecords(record, table.threshold(), count, &complete);
     read_ += read;
+    complete_ = complete;
+    // The record the log's end cut off is not told: the box goes to 100 from where it was.
+    Tell(complete ? read_ : read_ - 1);
     // At the log's end every window has been counted, as it was unmapped.
     if (!complete && !fixed_) {
       fixed_ = true;
@@ -49,6 +65,10 @@ void ThreadedPass::ReadMapped(LogRecord& record, TopTable& table) {
     if (read > 0 && (!fixed_ || read_ <= lines_)) table.Offer(record);
     if (!complete) return;
   }
+}
+
+void ThreadedPass::Tell(std::int64_t records) {
+  if (progress_ != nullptr) progress_->Read(records);
 }
 
 void ThreadedPass::Mapped(std::int64_t number, const unsigned char* begin, const unsigned char* end,
@@ -83,6 +103,7 @@ bool ThreadedPass::TakeWalk(TopTable& table) {
   taken_ = log_.window_number();
   table.Merge(walk.table);
   read_ += walk.records;
+  Tell(read_);
   log_.Consume(walk.stop);
   return true;
 }

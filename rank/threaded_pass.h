@@ -39,9 +39,24 @@ class ThreadedPass final : public InputFile::WindowListener {
   ThreadedPass(const ThreadedPass&) = delete;
   ThreadedPass& operator=(const ThreadedPass&) = delete;
 
+  // Told how many records the reading has read, each time it has read more; a reading that
+  // passes many records at once tells them at once.
+  class Progress {
+   public:
+    virtual ~Progress() = default;
+    virtual void Read(std::int64_t records) = 0;
+  };
+
   // Reads the pass to its end, offering `table` every record of it that could enter, through
   // `record`.
   void Read(LogRecord& record, TopTable& table);
+
+  // The record pass after a line count of `n`: reads the first n records of a mapped log
+  // (false, and nothing read, where the log is not mapped), offering `table` every record that
+  // could enter and telling `progress` of the complete records read as it goes. The log's end
+  // may come sooner: then the record it cut off was offered, and complete() is false.
+  bool ReadFirst(std::int64_t n, LogRecord& record, TopTable& table, Progress& progress);
+  bool complete() const { return complete_; }
 
   // The records read.
   std::int64_t read() const { return single_ ? single_->read() : read_; }
@@ -60,6 +75,8 @@ class ThreadedPass final : public InputFile::WindowListener {
   // Takes over the walk of the window being read when the reader stands where it began: true
   // when it did.
   bool TakeWalk(TopTable& table);
+  // Tells the progress, if any, of `records` read.
+  void Tell(std::int64_t records);
 
   InputFile& log_;
   const RecordReader::Scan scan_;
@@ -75,6 +92,8 @@ class ThreadedPass final : public InputFile::WindowListener {
   bool fixed_ = false;
   std::int64_t lines_ = 0;
   std::int64_t taken_ = -1;  // the last window whose walk was taken over
+  Progress* progress_ = nullptr;
+  bool complete_ = true;  // the pass ended at its n-th record or at the log's end after it
 };
 
 }  // namespace diz

@@ -519,6 +519,28 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     }
     EXPECT_EQ(Rows(table), want.rows);
     EXPECT_EQ(log.env.mappedViews, 0);
+    // The record pass of a run with the box, n from the line count, on the same threads: the
+    // same table, and the records it says it has read only ever more, up to n.
+    struct Told final : ThreadedPass::Progress {
+      void Read(std::int64_t records) override {
+        EXPECT_GE(records, last);
+        last = records;
+      }
+      std::int64_t last = 0;
+    } told;
+    TestLog again(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
+    TopTable counted;
+    {
+      ThreadedPass reader(again.env, again.file, threads, scan);
+      LogRecord record;
+      if (want.n > 0) {
+        EXPECT_TRUE(reader.ReadFirst(want.n, record, counted, told));
+        EXPECT_EQ(std::min(reader.read(), want.n), want.read);
+        EXPECT_LE(told.last, want.n);
+      }
+      again.file.Release();
+    }
+    EXPECT_EQ(Rows(counted), want.rows);
     if (HasFailure()) {
       ADD_FAILURE() << "case " << c << " of seed " << seed << ", scan " << static_cast<int>(scan)
                     << ", " << threads << " threads, log of " << bytes.size() << " bytes";

@@ -121,5 +121,44 @@ TEST(BulletinRun, AFailingStandardOutputGives101) {
   EXPECT_EQ(env.standardOutput, "");
 }
 
+// With the box, a log on disk large enough is walked on threads: the box must go through the
+// same percentages in the same order as on one processor, and the bulletin be the same.
+TEST(BulletinRun, TheBoxShowsTheSamePercentagesOnThreads) {
+  std::string log;
+  for (int k = 0; log.size() < (std::size_t{9} << 20); ++k) {
+    log += "D,Caller " + std::to_string(k) + ",12-24-26,23:59,F.ZIP,Z,4096," +
+           std::to_string((k * 7919LL) % 4799 + 1) + "\r\n";
+  }
+  struct Seen {
+    int code;
+    std::string box;
+    std::string bulletin;
+  };
+  const auto run = [](const std::string& bytes, int processors) {
+    FakeEnv env;
+    env.files["diz10ova.CNF"] = "XFER.LOG\r\nTOP.BBS\r\n";
+    env.files["XFER.LOG"] = bytes;
+    env.mapsFiles = true;
+    env.processors = processors;
+    env.standardErrorIsTerminal = true;
+    const int code = RunInFakeEnv(env);
+    return Seen{code, env.standardError, env.files["TOP.BBS"]};
+  };
+  // Lines without a comma at the end count as lines but make no record: the record pass meets
+  // the log's end before its n-th record, and the box goes to 100 from where it was.
+  std::string short_of_n = log;
+  for (int k = 0; k < 2000; ++k) short_of_n += "no fields\r\n";
+  for (const std::string* bytes : {&log, &short_of_n}) {
+    SCOPED_TRACE(bytes == &log ? "n records" : "fewer records than n");
+    const Seen one = run(*bytes, 1);
+    const Seen eight = run(*bytes, 8);
+    ASSERT_EQ(one.code, 0);
+    EXPECT_EQ(eight.code, 0);
+    EXPECT_NE(one.box.find("100"), std::string::npos);
+    EXPECT_EQ(eight.box, one.box);
+    EXPECT_EQ(eight.bulletin, one.bulletin);
+  }
+}
+
 }  // namespace
 }  // namespace diz
