@@ -59,7 +59,17 @@ void WarnNoSpeed(Env& env, const char* log_path) {
 std::int64_t ReadTwice(Env& env, RunState& state, TransferLog& log) {
   log.Open(state.config.logPath);
   BeforeReading(env, state.config, log.file().handle());
-  state.n = log.CountRecords();
+  // A log on disk large enough is counted on threads: the one reading without the box gives
+  // the n of the line count, and its table is thrown away.
+  if (const int threads = ThreadedPass::ThreadsFor(log.file().size_at_open(), env.ProcessorCount());
+      threads > 1) {
+    TopTable unused;
+    ThreadedPass count(env, log.file(), threads);
+    count.Read(state.record, unused);
+    state.n = count.lines();
+  } else {
+    state.n = log.CountRecords();
+  }
 
   state.screen.DrawBox(env);
 

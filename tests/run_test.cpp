@@ -148,8 +148,13 @@ TEST(BulletinRun, TheBoxShowsTheSamePercentagesOnThreads) {
   // the log's end before its n-th record, and the box goes to 100 from where it was.
   std::string short_of_n = log;
   for (int k = 0; k < 2000; ++k) short_of_n += "no fields\r\n";
-  for (const std::string* bytes : {&log, &short_of_n}) {
-    SCOPED_TRACE(bytes == &log ? "n records" : "fewer records than n");
+  // A 0x1A inside a line in the middle ends the line count there, and the percentages go by it.
+  std::string end_of_text = log;
+  end_of_text.insert(end_of_text.find("\r\n", log.size() / 2) - 2, "\x1A");
+  for (const std::string* bytes : {&log, &short_of_n, &end_of_text}) {
+    SCOPED_TRACE(bytes == &log          ? "n records"
+                 : bytes == &short_of_n ? "fewer records than n"
+                                        : "a 0x1A in the middle");
     const Seen one = run(*bytes, 1);
     const Seen eight = run(*bytes, 8);
     ASSERT_EQ(one.code, 0);
