@@ -19,8 +19,8 @@
 #   - the floor: the log mapped once and its CR bytes counted on as many threads as the tool
 #     reads it on (bench/line_end_floor.cpp), with the widest vector instructions, nothing else;
 #   - the peak resident memory of every mode: at most 8 MiB, and 4 MiB more for each thread
-#     past the first that a run without the box walks a mapped log on (one per processor from
-#     three on, at most 8, for a log of 8 MiB or more).
+#     past the first that a run walks a mapped log on (one per processor from three on, at most
+#     8, for a log of 8 MiB or more; with the box or without).
 #
 #   bench/run.sh [ROUNDS]
 #
@@ -297,13 +297,12 @@ for n in "${sizes[@]}"; do
   target "$n: with the box, named / wc -l" "${figure[$n-box]}" "<=" 1.0 "wc -l LOG"
   target "$n: with the box, cat LOG | diz10ova / cat LOG | cat" "${figure[$n-boxpipe]}" "<=" 1.6 \
     "cat LOG | cat >/dev/null"
-  for mode in named file; do
+  # With the box a log on disk is read on the same threads as without it.
+  for mode in named file boxed; do
     target "$n: peak resident KiB, $mode" "${figure[$n-rss-$mode]}" "<=" "$memory_limit" \
       "8 MiB + 4 MiB x $((threads - 1)) threads"
   done
-  for mode in pipe boxed; do
-    target "$n: peak resident KiB, $mode" "${figure[$n-rss-$mode]}" "<=" 8192 "8 MiB, one thread"
-  done
+  target "$n: peak resident KiB, pipe" "${figure[$n-rss-pipe]}" "<=" 8192 "8 MiB, one thread"
 done
 # Memory is measured from 10^6 records on.
 first="" last=${sizes[${#sizes[@]} - 1]}
