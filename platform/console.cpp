@@ -20,16 +20,20 @@ constexpr std::size_t kCursorSequenceSize = 24;
 // its length.
 std::size_t CursorSequence(int column, int row, char (&out)[kCursorSequenceSize]) {
   std::size_t length = 0;
+  // Every byte is put only where there is room, which the compiler can see for itself.
+  const auto put = [&](char byte) {
+    if (length < sizeof out) out[length++] = byte;
+  };
   const auto put_number = [&](int number) {
     length = static_cast<std::size_t>(
         std::to_chars(out + length, out + sizeof out, number < 0 ? 0 : number).ptr - out);
   };
-  out[length++] = '\x1b';
-  out[length++] = '[';
+  put('\x1b');
+  put('[');
   put_number(row);
-  out[length++] = ';';
+  put(';');
   put_number(column);
-  out[length++] = 'H';
+  put('H');
   return length;
 }
 
