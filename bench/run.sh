@@ -49,8 +49,8 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_BENCH=ON -DDIZ10OVA_TESTS=OFF \
   >/dev/null
-cmake --build "$build" -j4 --target diz10ova diz10ova_generate_log diz10ova_peak_rss \
-  diz10ova_run_times diz10ova_line_end_floor >/dev/null
+cmake --build "$build" -j4 --target diz10ova diz10ova_generate_log diz10ova_run_times \
+  diz10ova_line_end_floor >/dev/null
 tool=$build/diz10ova
 mkdir -p "$work"
 
@@ -62,7 +62,8 @@ micros() {
   echo $((${stop//[.,]/} - ${start//[.,]/}))
 }
 
-# Wall and processor time of one command in microseconds, "WALL CPU"; its output thrown away.
+# Wall and processor time of one command in microseconds and its peak memory in KiB,
+# "WALL CPU PEAK"; its output thrown away.
 times_of() { "$build/bench/diz10ova_run_times" "$@"; }
 # The threads the tool reads a named log of $1 bytes on, without the box (rank/threaded_pass.h).
 tool_threads() {
@@ -120,7 +121,7 @@ peak_rss() {
     if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true 2>/dev/null; then
       /usr/bin/time -o "$out" -f %M "$@" >/dev/null 2>&1 || true
     else
-      "$build/bench/diz10ova_peak_rss" "$@" >"$out" 2>/dev/null || true
+      times_of "$@" | awk '{print $3}' >"$out"
     fi
     kib=$(tail -n 1 "$out")
     ((kib > peak)) && peak=$kib
@@ -153,8 +154,8 @@ for n in "${sizes[@]}"; do
     cd "$dir/named"
     r_wall=() r_cpu=()
     for ((r = 0; r < 6 * rounds + 1; ++r)); do
-      read -r tw tc < <(times_of "$tool")
-      read -r ww wc_cpu < <(times_of wc -l "$log")
+      read -r tw tc _ < <(times_of "$tool")
+      read -r ww wc_cpu _ < <(times_of wc -l "$log")
       r_wall+=("$(ratio "$tw" "$ww")")
       # A run of well under a millisecond may be charged no processor time at all.
       ((wc_cpu > 0)) && r_cpu+=("$(ratio "$tc" "$wc_cpu")")
@@ -196,9 +197,9 @@ for n in "${sizes[@]}"; do
   for ((r = 0; r < rounds; ++r)); do
     large_pages "$log"
     cd "$dir/named"
-    read -r t tc < <(times_of "$tool")
-    read -r w wc_cpu < <(times_of wc -l "$log")
-    read -r l _ < <(times_of "$build/bench/diz10ova_line_end_floor" "$log" "$threads")
+    read -r t tc _ < <(times_of "$tool")
+    read -r w wc_cpu _ < <(times_of wc -l "$log")
+    read -r l _ _ < <(times_of "$build/bench/diz10ova_line_end_floor" "$log" "$threads")
     tool_us+=("$t")
     r_wc+=("$(ratio "$t" "$w")")
     r_cpu+=("$(ratio "$tc" "$wc_cpu")")

@@ -1,5 +1,7 @@
 // Runs a command, its output thrown away, and prints its wall time and its processor time
-// (user and system, its own and its children's) in microseconds: "WALL CPU".
+// (user and system, its own and its children's) in microseconds, and its peak resident memory
+// in KiB (its own, or its largest child's, on Linux): "WALL CPU PEAK". Machines without GNU time
+// have no other way to the peak.
 //
 //   diz10ova_run_times COMMAND [ARGUMENT...]
 #include <fcntl.h>
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
   const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
-  std::printf("%lld %lld\n", static_cast<long long>(wall),
-              Micros(usage.ru_utime) + Micros(usage.ru_stime));
+  std::printf("%lld %lld %ld\n", static_cast<long long>(wall),
+              Micros(usage.ru_utime) + Micros(usage.ru_stime), usage.ru_maxrss);
   return 0;
 }

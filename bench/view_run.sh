@@ -35,10 +35,10 @@ done
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_BENCH=ON -DDIZ10OVA_TESTS=OFF \
   >/dev/null
 cmake --build "$build" -j4 --target diz10ova diz10ova-view diz10ova_generate_display \
-  diz10ova_peak_rss >/dev/null
+  diz10ova_run_times >/dev/null
 view=$build/diz10ova-view
 generate=$build/bench/diz10ova_generate_display
-peak=$build/bench/diz10ova_peak_rss
+measure=$build/bench/diz10ova_run_times
 mkdir -p "$work"
 big=$work/typical-100M.BBS
 small=$work/typical-400K.BBS
@@ -130,9 +130,8 @@ for output in terminal --plain --ansi --html --png; do
     --png) args=(--png -); file=cleared ;;
     *) args=("$output") ;;
   esac
-  # The viewer's own output goes to /dev/null, the wrapper's figure to the pipe.
-  one=$("$peak" sh -c 'exec "$0" "$@" >/dev/null' "$view" "${args[@]}" "$work/$file-1M.BBS")
-  hundred=$("$peak" sh -c 'exec "$0" "$@" >/dev/null' "$view" "${args[@]}" "$work/$file-100M.BBS")
+  one=$("$measure" "$view" "${args[@]}" "$work/$file-1M.BBS" | awk '{print $3}')
+  hundred=$("$measure" "$view" "${args[@]}" "$work/$file-100M.BBS" | awk '{print $3}')
   if ((hundred - one < 2048)); then verdict=flat; else verdict=GROWS; missed=1; fi
   printf '%-10s 1 MB: %s, 100 MB: %s: %s\n' "$output" "$one" "$hundred" "$verdict"
 done
