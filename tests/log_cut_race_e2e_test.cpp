@@ -4,8 +4,10 @@
 // 161 and leave the old bulletin; a bulletin of the bytes in front of the cut is a lie.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -59,6 +61,44 @@ int OpensSeen(int inotify, int wait_ms) {
   return opens;
 }
 
+struct WatchedRun {
+  ToolResult result;
+  int opens = 0;                           // of the log, seen before the cut
+  std::chrono::microseconds afterOpen{0};  // from the log's first open to the run's end
+};
+
+// Runs the tool on the sandbox while watching its log's opens; with `cut_after`, cuts the log
+// to `cut_to` bytes that long after the first open.
+WatchedRun RunWatched(ToolSandbox& box, const ToolOptions& options, const Race& race,
+                      std::optional<std::chrono::microseconds> cut_after, std::size_t cut_to) {
+  WatchedRun watched;
+  const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  EXPECT_GE(inotify, 0);
+  EXPECT_GE(inotify_add_watch(inotify, box.PathOf("XFER.LOG").c_str(), IN_OPEN), 0);
+  std::thread run([&] {
+    // The tool inherits the processors of the thread that starts it.
+    if (race.oneProcessor) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(sched_getcpu(), &one);
+      (void)sched_setaffinity(0, sizeof one, &one);
+    }
+    watched.result = box.Run(options);
+  });
+  watched.opens = OpensSeen(inotify, 2000);
+  const auto opened = std::chrono::steady_clock::now();
+  if (cut_after) {
+    std::this_thread::sleep_for(*cut_after);
+    watched.opens += OpensSeen(inotify, 0);
+    EXPECT_EQ(truncate(box.PathOf("XFER.LOG").c_str(), static_cast<off_t>(cut_to)), 0);
+  }
+  run.join();
+  watched.afterOpen = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - opened);
+  close(inotify);
+  return watched;
+}
+
 void RunRaces(const Race& race) {
   if (ToolIsWindows() || ToolIsLaunched()) GTEST_SKIP() << "a race on this system's own files";
   const std::string log = MakeLog();
@@ -69,12 +109,20 @@ void RunRaces(const Race& race) {
   options.executable = DIZ10OVA_FAULT_TOOL;
   if (race.box) options.environment = {"DIZ10OVA_SEAM_TERMINAL=1"};
   box.WriteFile("XFER.LOG", log);
-  const ToolResult whole = box.Run(options);
-  ASSERT_EQ(whole.exitCode, 0) << whole.standardOutput;
+  // The cuts fall within the time a whole run takes after its open, so that rounds cut the
+  // reading under way however fast this machine reads; fixed delays missed every round on a
+  // fast one. The quickest of three runs sets it, and a quarter of it is the earliest cut, so
+  // that the tool has surely taken the log's size before its cut.
+  std::chrono::microseconds after_open = std::chrono::seconds(10);
+  for (int run = 0; run < 3; ++run) {
+    const WatchedRun whole = RunWatched(box, options, race, std::nullopt, 0);
+    ASSERT_EQ(whole.result.exitCode, 0) << whole.result.standardOutput;
+    after_open = std::min(after_open, whole.afterOpen);
+  }
   const std::string bulletin = box.ReadFile("TOP.BBS");
 
   std::mt19937 random(20261225);
-  std::uniform_int_distribution<int> delay_us(2000, 25000);
+  std::uniform_int_distribution<long long> delay_us(after_open.count() / 4, after_open.count());
   int met = 0;
   for (const std::size_t cut_to : {std::size_t{0}, log.size() / 2 + 11}) {
     // With the box, a cut before the record pass opens the log again gives the records that
@@ -87,41 +135,22 @@ void RunRaces(const Race& race) {
                    std::to_string(round));
       box.WriteFile("XFER.LOG", log);
       box.WriteFile("TOP.BBS", old);
-      const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-      ASSERT_GE(inotify, 0);
-      ASSERT_GE(inotify_add_watch(inotify, box.PathOf("XFER.LOG").c_str(), IN_OPEN), 0);
-      ToolResult result;
-      std::thread run([&] {
-        // The tool inherits the processors of the thread that starts it.
-        if (race.oneProcessor) {
-          cpu_set_t one;
-          CPU_ZERO(&one);
-          CPU_SET(sched_getcpu(), &one);
-          (void)sched_setaffinity(0, sizeof one, &one);
-        }
-        result = box.Run(options);
-      });
-      int opens = OpensSeen(inotify, 2000);
-      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-      opens += OpensSeen(inotify, 0);
-      const int cut = truncate(box.PathOf("XFER.LOG").c_str(), static_cast<off_t>(cut_to));
-      run.join();
-      close(inotify);
-      ASSERT_EQ(cut, 0);
-      if (result.exitCode == 161) {
+      const WatchedRun cut =
+          RunWatched(box, options, race, std::chrono::microseconds(delay_us(random)), cut_to);
+      if (cut.result.exitCode == 161) {
         ++met;
-        EXPECT_EQ(result.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
+        EXPECT_EQ(cut.result.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
         EXPECT_EQ(box.ReadFile("TOP.BBS"), old);
       } else {
-        EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+        EXPECT_EQ(cut.result.exitCode, 0) << cut.result.standardOutput;
         const std::string made = box.ReadFile("TOP.BBS");
-        if (!(race.box && opens < 2 && made == of_rest)) {
+        if (!(race.box && cut.opens < 2 && made == of_rest)) {
           EXPECT_EQ(made, bulletin) << "a bulletin of part of the log";
         }
       }
     }
   }
-  // How many rounds cut the reading under way depends on the machine's speed; some must.
+  // How many rounds cut the reading under way depends on the machine's load; some must.
   EXPECT_GT(met, 0);
 }
 
