@@ -1,11 +1,10 @@
 #include "app/run.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
-#include "log/record_reader.h"
+#include "log/read_log.h"
 #include "log/transfer_log.h"
 #include "output/bulletin.h"
 #include "output/progress_screen.h"
@@ -13,7 +12,6 @@
 #include "platform/failure.h"
 #include "platform/output_file.h"
 #include "platform/program_exit.h"
-#include "rank/threaded_pass.h"
 
 namespace diz {
 namespace {
@@ -54,87 +52,30 @@ void WarnNoSpeed(Env& env, const char* log_path) {
               " has lines but no transfer with a speed; the bulletin's table is empty.");
 }
 
-// With the progress box: the line-count pass gives n for the percentage, then the record pass
-// reads n records from the log's first byte. Returns how many records it read.
-std::int64_t ReadTwice(Env& env, RunState& state, TransferLog& log) {
-  log.Open(state.config.logPath);
-  BeforeReading(env, state.config, log.file().handle());
-  // A log on disk large enough is counted on threads: the one reading without the box gives
-  // the n of the line count, and its table is thrown away.
-  if (const int threads = ThreadedPass::ThreadsFor(log.file().size_at_open(), env.ProcessorCount());
-      threads > 1) {
-    TopTable unused;
-    ThreadedPass count(env, log.file(), threads);
-    count.Read(state.record, unused);
-    state.n = count.lines();
-  } else {
-    state.n = log.CountRecords();
+// What the run does as the log is read: the look before its first byte, and with the box, the
+// box drawn once n is known and then every percentage the record pass goes through, in order.
+class RunWatcher final : public LogWatcher {
+ public:
+  RunWatcher(Env& env, RunState& state) : env_(env), state_(state) {}
+
+  void Opened(Handle log) override { BeforeReading(env_, state_.config, log); }
+  void Counted(std::int64_t n) override {
+    state_.n = n;
+    state_.screen.DrawBox(env_);
   }
-
-  state.screen.DrawBox(env);
-
-  log.Rewind();
-  // A log on disk large enough is walked on threads as without the box, n fixed from the line
-  // count; the box is shown every percentage the records passed at once went through, in order.
-  const int threads = ThreadedPass::ThreadsFor(log.file().size_at_open(), env.ProcessorCount());
-  if (threads > 1) {
-    class Box final : public ThreadedPass::Progress {
-     public:
-      explicit Box(RunState& run) : state_(run) {}
-      void Read(std::int64_t records) override {
-        while (state_.screen.last_quiet() < records) {
-          state_.screen.ShowProgress(state_.screen.last_quiet() + 1, state_.n);
-        }
-      }
-
-     private:
-      RunState& state_;
-    } box(state);
-    ThreadedPass pass(env, log.file(), threads);
-    if (pass.ReadFirst(state.n, state.record, state.table, box)) {
-      // At the log's end the run is complete, as after the n-th record.
-      if (!pass.complete()) state.screen.ShowProgress(state.n, state.n);
-      log.file().Release();
-      return pass.read();
+  void Read(std::int64_t records) override {
+    while (state_.screen.last_quiet() < records) {
+      state_.screen.ShowProgress(state_.screen.last_quiet() + 1, state_.n);
     }
   }
-  RecordReader reader(log.file());
+  // The run is then complete, as after the n-th record: the box goes to 100 from where it was.
+  void EndedEarly() override { state_.screen.ShowProgress(state_.n, state_.n); }
+  std::int64_t LastQuiet() const override { return state_.screen.last_quiet(); }
 
-  // The record number is 64-bit like n, so that a log of any length is read to its end. A
-  // record that neither changes the percentage shown nor beats rank 10 changes nothing, so the
-  // reader passes over such records in one call, and each turn ends at a record the screen or
-  // the table must see.
-  std::int64_t i = 0;
-  while (i < state.n) {
-    const std::int64_t last = std::clamp(state.screen.last_quiet(), i + 1, state.n);
-    bool complete = true;
-    i += reader.ReadRecords(state.record, state.table.threshold(), last - i, &complete);
-    // The physical end of the log ends the record pass, whatever the line count said; the run
-    // is then complete, so the box shows 100 as after the n-th record.
-    state.screen.ShowProgress(complete ? i : state.n, state.n);
-    state.table.Offer(state.record);
-    if (!complete) break;
-  }
-  // A log that shrank under its mapped window ends the run here, before any bulletin.
-  log.file().Release();
-  return i;
-}
-
-// Without the box nobody needs n before the end, so the log is read once, the same records
-// offered to the table as by ReadTwice, a mapped log on as many threads as pay for its size.
-// Returns how many records it read.
-std::int64_t ReadOnce(Env& env, RunState& state, TransferLog& log) {
-  log.OpenOnce(state.config.logPath);
-  BeforeReading(env, state.config, log.file().handle());
-  ThreadedPass reader(env, log.file(),
-                      ThreadedPass::ThreadsFor(log.file().size_at_open(), env.ProcessorCount()));
-  reader.Read(state.record, state.table);
-  state.n = reader.lines();
-  // As after the two passes: a log that shrank under its mapped window ends the run here.
-  log.CloseOnce();
-  // The record past n that the pass may have read at its end is not one the two passes read.
-  return std::min(reader.read(), state.n);
-}
+ private:
+  Env& env_;
+  RunState& state_;
+};
 
 }  // namespace
 
@@ -146,11 +87,15 @@ void Run(Env& env, RunState& state) {
   // Said before the log is opened: a cut path most often names no file, and the message of
   // that failure then follows the warning.
   WarnAboutPath(env, state.config, 1);
+  // Without the box nobody needs n before the end, so the log is read once.
   const bool box_drawn = ProgressBoxCanShow(env);
-  const std::int64_t records_read =
-      box_drawn ? ReadTwice(env, state, log) : ReadOnce(env, state, log);
+  RunWatcher watcher(env, state);
+  const LogRead read =
+      box_drawn ? ReadLogTwice(env, log, state.config.logPath, state.record, state.table, watcher)
+                : ReadLogOnce(env, log, state.config.logPath, state.record, state.table, watcher);
+  state.n = read.lines;
 
-  const bool no_speed = BeforeBulletin(env, state, box_drawn, records_read);
+  const bool no_speed = BeforeBulletin(env, state, box_drawn, read.records);
   OutputFile bulletin(env, state.bulletinBuffer, sizeof state.bulletinBuffer);
   // Locked before it is looked at, so that a second run at the same time waits here and then
   // finds, and replaces, this run's whole bulletin.

@@ -107,7 +107,9 @@ void RecordPass(benchmark::State& state) {
         ++records;
       } else {
         // As the run does it with no terminal: the reader stops only for the table.
-        records += reader.ReadRecords(record, table.threshold(), INT64_MAX, &complete);
+        const RecordReader::Records read = reader.ReadRecords(record, table.threshold(), INT64_MAX);
+        records += read.count;
+        complete = read.complete;
       }
       if (!complete) break;
       table.Offer(record);

@@ -11,8 +11,7 @@ bool OnePassReader::Next(LogRecord& record, std::int16_t threshold) {
       count = tally_.lines() - read_;
       if (count <= 0) break;
     }
-    bool complete = true;
-    const std::int64_t read = reader_.ReadRecords(record, threshold, count, &complete);
+    const auto [read, complete] = reader_.ReadRecords(record, threshold, count);
     read_ += read;
     if (!complete) {
       tally_.Finish();

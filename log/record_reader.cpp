@@ -367,13 +367,13 @@ struct RecordWalk {
   // the physical end. With `kTally`, the bytes either takes are tallied first, so that a 0x1A
   // among them is known before a record is read past it.
   template <class Ops, bool kTally>
-  DIZ10OVA_INLINE static std::int64_t Walk(InputFile& log, LineTally* tally, LogRecord& record,
-                                           std::int16_t threshold, std::int64_t count,
-                                           bool* complete, const unsigned char** cut) {
+  DIZ10OVA_INLINE static RecordReader::Records Walk(InputFile& log, LineTally* tally,
+                                                    LogRecord& record, std::int16_t threshold,
+                                                    std::int64_t count, const unsigned char** cut) {
     std::int64_t done = 0;
     while (done < count) {
-      if (kTally && tally->fixed()) return StopForTally(record, done);
-      if (WalkAhead<Ops, kTally>(log, tally, record, threshold, count, &done)) return done;
+      if (kTally && tally->fixed()) return {StopForTally(record, done), true};
+      if (WalkAhead<Ops, kTally>(log, tally, record, threshold, count, &done)) return {done, true};
       const unsigned char* const begin = log.begin();
       const unsigned char* seventh = nullptr;
       const unsigned char* stop = nullptr;
@@ -381,36 +381,40 @@ struct RecordWalk {
       // The record's bytes, or those the byte reader starts on, are tallied before it is read,
       // so that a 0x1A among them is known first.
       if (kTally && Fixes(tally, found ? stop + 1 : log.end())) {
-        return StopForTally(record, done);
+        return {StopForTally(record, done), true};
       }
       ++done;
       if (!found) {
         const std::uint64_t refills = log.refills();
-        *complete = ReadWholeRecord(log, record, kTally ? tally : nullptr);
-        if (!*complete) *cut = begin;
-        if (!*complete || record.cps > threshold || log.refills() != refills) return done;
+        const bool complete = ReadWholeRecord(log, record, kTally ? tally : nullptr);
+        if (!complete) {
+          *cut = begin;
+          return {done, false};
+        }
+        if (record.cps > threshold || log.refills() != refills) return {done, true};
         continue;
       }
       TakeRecord(log, record, begin, seventh, stop, threshold, true);
-      if (record.cps > threshold) return done;
+      if (record.cps > threshold) return {done, true};
     }
-    return done;
+    return {done, true};
   }
 
   template <class Ops, bool kTally>
-  static std::int64_t Read(InputFile& log, LineTally* tally, LogRecord& record,
-                           std::int16_t threshold, std::int64_t count, bool* complete,
-                           const unsigned char** cut) {
-    return Walk<Ops, kTally>(log, tally, record, threshold, count, complete, cut);
+  static RecordReader::Records Read(InputFile& log, LineTally* tally, LogRecord& record,
+                                    std::int16_t threshold, std::int64_t count,
+                                    const unsigned char** cut) {
+    return Walk<Ops, kTally>(log, tally, record, threshold, count, cut);
   }
 
 #if defined(DIZ10OVA_WIDE)
   template <bool kTally>
-  DIZ10OVA_WIDE_TARGET static std::int64_t ReadWide(InputFile& log, LineTally* tally,
-                                                    LogRecord& record, std::int16_t threshold,
-                                                    std::int64_t count, bool* complete,
-                                                    const unsigned char** cut) {
-    return Walk<WideOps, kTally>(log, tally, record, threshold, count, complete, cut);
+  DIZ10OVA_WIDE_TARGET static RecordReader::Records ReadWide(InputFile& log, LineTally* tally,
+                                                             LogRecord& record,
+                                                             std::int16_t threshold,
+                                                             std::int64_t count,
+                                                             const unsigned char** cut) {
+    return Walk<WideOps, kTally>(log, tally, record, threshold, count, cut);
   }
 #endif
 };

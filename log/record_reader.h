@@ -30,30 +30,33 @@ class RecordReader {
   // With a `tally`, the bytes read are tallied as they go by until the tally is fixed.
   explicit RecordReader(InputFile& log, Scan scan = Scan::kWide, LineTally* tally = nullptr);
 
+  // What a ReadRecords call did: how many records it read, and whether the last of them is
+  // whole, false when the physical end cut it off.
+  struct Records {
+    std::int64_t count;
+    bool complete;
+  };
+
   // Reads up to `count` records (at least 1) as ReadWholeRecord would, and stops early after a
-  // record above `threshold` or one the physical end cut off (*complete is then false).
-  // Returns how many it read; `record` holds the last of them, with the result, cps and
-  // cpsLength ReadWholeRecord gives, and its fields and cpsText when its cps is above
-  // `threshold`. The ones before it were no faster than `threshold`, so the table would not
-  // have taken them: most records of a long log pass without leaving the walk. While a tally
-  // is not fixed, it also stops in front of the record where the tally became fixed, and may
-  // then have read none; `record` then has cps 0, whatever it held. It also stops after a
-  // record that took fresh bytes from the file, so that a caller can see each new window.
-  std::int64_t ReadRecords(LogRecord& record, std::int16_t threshold, std::int64_t count,
-                           bool* complete) {
-    *complete = true;
+  // record above `threshold` or one the physical end cut off. `record` holds the last of them,
+  // with the result, cps and cpsLength ReadWholeRecord gives, and its fields and cpsText when
+  // its cps is above `threshold`. The ones before it were no faster than `threshold`, so the
+  // table would not have taken them: most records of a long log pass without leaving the walk.
+  // While a tally is not fixed, it also stops in front of the record where the tally became
+  // fixed, and may then have read none; `record` then has cps 0, whatever it held. It also
+  // stops after a record that took fresh bytes from the file, so that a caller can see each new
+  // window.
+  Records ReadRecords(LogRecord& record, std::int16_t threshold, std::int64_t count) {
     const bool tallying = tally_ != nullptr && !tally_->fixed();
-    return (tallying ? read_tallied_ : read_)(log_, tally_, record, threshold, count, complete,
-                                              &cut_);
+    return (tallying ? read_tallied_ : read_)(log_, tally_, record, threshold, count, &cut_);
   }
 
   // Where the record that the physical end cut off began, once ReadRecords has reported one.
   const unsigned char* cut() const { return cut_; }
 
  private:
-  using Read = std::int64_t (*)(InputFile& log, LineTally* tally, LogRecord& record,
-                                std::int16_t threshold, std::int64_t count, bool* complete,
-                                const unsigned char** cut);
+  using Read = Records (*)(InputFile& log, LineTally* tally, LogRecord& record,
+                           std::int16_t threshold, std::int64_t count, const unsigned char** cut);
 
   InputFile& log_;
   LineTally* tally_;

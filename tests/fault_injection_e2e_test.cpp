@@ -16,7 +16,7 @@
 
 #include "expected_bulletin.h"
 #include "platform/env.h"
-#include "rank/threaded_pass.h"
+#include "log/threaded_pass.h"
 #include "tool_runner.h"
 
 namespace diz {

@@ -9,9 +9,9 @@
 #include "fake_env.h"
 #include "log/line_count.h"
 #include "log/record_reader.h"
+#include "log/threaded_pass.h"
 #include "platform/error_number.h"
 #include "platform/input_file.h"
-#include "rank/threaded_pass.h"
 
 namespace diz {
 namespace {
@@ -101,7 +101,9 @@ TEST(MappedWindows, RecordsCutByAWindowEdgeReadWhole) {
     std::vector<std::string> fast;
     std::int64_t read = 0;
     for (bool complete = true; complete && read < log.lines;) {
-      read += reader.ReadRecords(record, 100, log.lines - read, &complete);
+      const RecordReader::Records records = reader.ReadRecords(record, 100, log.lines - read);
+      read += records.count;
+      complete = records.complete;
       if (record.cps > 100) {
         fast.push_back(std::string(record.alias.view()) + ":" + std::to_string(record.cps) + ":" +
                        std::string(record.fileName.view()));

@@ -16,8 +16,8 @@
 #include "log/line_count.h"
 #include "log/one_pass_reader.h"
 #include "log/record_reader.h"
+#include "log/threaded_pass.h"
 #include "platform/input_file.h"
-#include "rank/threaded_pass.h"
 #include "rank/top_table.h"
 #include "read_sweep.h"
 #include "reference_reader.h"
@@ -195,7 +195,9 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
       const std::int64_t count =
           random() % 2 == 0 ? 1 : 1 + static_cast<std::int64_t>(random() % 40);
       const std::uint64_t refills = file.refills();
-      const std::int64_t read = threshold_reader.ReadRecords(got, threshold, count, &got_complete);
+      const RecordReader::Records records = threshold_reader.ReadRecords(got, threshold, count);
+      const std::int64_t read = records.count;
+      got_complete = records.complete;
       ASSERT_GE(read, 1);
       ASSERT_LE(read, count);
       for (std::int64_t k = 1; k < read; ++k, ++i) {
@@ -381,10 +383,11 @@ std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& r
   LogRecord record;
   for (std::int64_t i = 0; i < n;) {
     const std::int64_t step = 1 + static_cast<std::int64_t>(random() % 50);
-    bool complete = true;
-    i += reader.ReadRecords(record, table.threshold(), std::min(step, n - i), &complete);
+    const RecordReader::Records read =
+        reader.ReadRecords(record, table.threshold(), std::min(step, n - i));
+    i += read.count;
     table.Offer(record);
-    if (!complete) break;
+    if (!read.complete) break;
   }
   file.Release();
   return Rows(table);
@@ -582,7 +585,9 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
         std::int64_t record = 0;
         while (complete) {
           const std::uint64_t refills = file.refills();
-          const std::int64_t read = reader.ReadRecords(got, threshold, INT64_MAX, &complete);
+          const RecordReader::Records records = reader.ReadRecords(got, threshold, INT64_MAX);
+          const std::int64_t read = records.count;
+          complete = records.complete;
           for (std::int64_t k = 1; k < read; ++k) {
             ++record;
             ASSERT_TRUE(reference.ReadRecord(want));

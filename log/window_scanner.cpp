@@ -1,4 +1,4 @@
-#include "rank/window_scanner.h"
+#include "log/window_scanner.h"
 
 #include <algorithm>
 #include <limits>
@@ -144,9 +144,8 @@ void WindowScanner::WalkWindow(Job& job, RecordReader::Scan scan) {
     RecordReader reader(bytes, scan, &tally);
     LogRecord record{};
     for (;;) {
-      bool complete = true;
-      const std::int64_t read = reader.ReadRecords(
-          record, walk.table.threshold(), std::numeric_limits<std::int64_t>::max(), &complete);
+      const auto [read, complete] = reader.ReadRecords(record, walk.table.threshold(),
+                                                       std::numeric_limits<std::int64_t>::max());
       if (!complete) {
         // The record the window's end cut off is the reader's to read, across the edge.
         walk.records += read - 1;

@@ -4,8 +4,8 @@
 // start, with the window's line ends, and reads itself only the records in between, those that
 // run across the windows' edges. n is then the sum of the windows' line ends up to the first
 // 0x1A, which bounds the pass from there as the line-count pass would.
-#ifndef DIZ10OVA_RANK_THREADED_PASS_H_
-#define DIZ10OVA_RANK_THREADED_PASS_H_
+#ifndef DIZ10OVA_LOG_THREADED_PASS_H_
+#define DIZ10OVA_LOG_THREADED_PASS_H_
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +13,9 @@
 #include "log/log_record.h"
 #include "log/one_pass_reader.h"
 #include "log/record_reader.h"
+#include "log/window_scanner.h"
 #include "platform/input_file.h"
 #include "rank/top_table.h"
-#include "rank/window_scanner.h"
 
 namespace diz {
 
@@ -98,4 +98,4 @@ class ThreadedPass final : public InputFile::WindowListener {
 
 }  // namespace diz
 
-#endif  // DIZ10OVA_RANK_THREADED_PASS_H_
+#endif  // DIZ10OVA_LOG_THREADED_PASS_H_

@@ -5,8 +5,8 @@
 // wrong guess costs time, never a record. Only the reader's thread calls the Env: the others
 // read the mapped bytes and wait for work. The scanner does not wait for its threads to end,
 // which takes the system about a millisecond (their stacks given back), only for their walks.
-#ifndef DIZ10OVA_RANK_WINDOW_SCANNER_H_
-#define DIZ10OVA_RANK_WINDOW_SCANNER_H_
+#ifndef DIZ10OVA_LOG_WINDOW_SCANNER_H_
+#define DIZ10OVA_LOG_WINDOW_SCANNER_H_
 
 #include <array>
 #include <condition_variable>
@@ -108,4 +108,4 @@ class WindowScanner final : public InputFile::WindowListener {
 
 }  // namespace diz
 
-#endif  // DIZ10OVA_RANK_WINDOW_SCANNER_H_
+#endif  // DIZ10OVA_LOG_WINDOW_SCANNER_H_

@@ -1,4 +1,4 @@
-#include "rank/threaded_pass.h"
+#include "log/threaded_pass.h"
 
 #include <limits>
 
@@ -47,10 +47,9 @@ void ThreadedPass::ReadMapped(LogRecord& record, TopTable& table) {
       count = lines_ - read_;
       if (count <= 0) return;
     }
-    bool complete = true;
     // The reader returns after each record that runs into a new window, whose count is then
     // taken before any record in it is read.
-    const std::int64_t read = reader_.ReadRecords(record, table.threshold(), count, &complete);
+    const auto [read, complete] = reader_.ReadRecords(record, table.threshold(), count);
     read_ += read;
     complete_ = complete;
     // The record the log's end cut off is not told: the box goes to 100 from where it was.
