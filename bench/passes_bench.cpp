@@ -73,13 +73,13 @@ std::vector<unsigned char>& Buffer() {
   return buffer;
 }
 
-template <std::int64_t (*Count)(InputFile&)>
+template <RecordReader::Scan kScan>
 void LineCount(benchmark::State& state) {
   MemoryEnv env(Log());
   InputFile file(env, Buffer().data(), Buffer().size());
   for (auto _ : state) {
     file.Open("LOG");
-    benchmark::DoNotOptimize(Count(file));
+    benchmark::DoNotOptimize(CountLines(file, kScan));
     file.Close();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
@@ -139,8 +139,8 @@ void OnePass(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
 }
 
-BENCHMARK(LineCount<CountLines>)->Name("LineCount/wide");
-BENCHMARK(LineCount<CountLinesPortable>)->Name("LineCount/portable");
+BENCHMARK(LineCount<RecordReader::Scan::kWide>)->Name("LineCount/wide");
+BENCHMARK(LineCount<RecordReader::Scan::kPortable>)->Name("LineCount/portable");
 BENCHMARK(RecordPass<Pass::kThreshold>)->Name("RecordPass/wide");
 BENCHMARK(RecordPass<Pass::kThresholdBaseline>)->Name("RecordPass/baseline");
 BENCHMARK(RecordPass<Pass::kThresholdPortable>)->Name("RecordPass/portable");

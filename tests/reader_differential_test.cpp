@@ -166,7 +166,9 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
   SplitFile log({chunk, capacity}, bytes, "LOG");
   InputFile& file = log.file;
 
-  const std::int64_t n = reader == Reader::kPortable ? CountLinesPortable(file) : CountLines(file);
+  const std::int64_t n =
+      CountLines(file, reader == Reader::kPortable ? RecordReader::Scan::kPortable
+                                                   : RecordReader::Scan::kWide);
   ASSERT_EQ(n, ReferenceLog(bytes).CountLines());
   file.Close();
 
@@ -374,8 +376,7 @@ std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& r
                                       std::mt19937_64& random) {
   TestLog log(bytes, reading);
   InputFile& file = log.file;
-  const std::int64_t n =
-      reading.scan == RecordReader::Scan::kPortable ? CountLinesPortable(file) : CountLines(file);
+  const std::int64_t n = CountLines(file, reading.scan);
   file.Close();
   log.Open();
   RecordReader reader(file, reading.scan);
