@@ -3,7 +3,7 @@
 namespace diz {
 
 std::int16_t ConvertCps(const unsigned char* text, std::int64_t length) {
-  if (length < 1 || length > 4) return 0;
+  if (length < 1 || length > kMostCpsDigits) return 0;
   std::int16_t cps = 0;
   for (std::int64_t k = 0; k < length; ++k) {
     const int digit = text[k] - '0';

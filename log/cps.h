@@ -16,6 +16,9 @@ namespace diz {
 
 // The highest speed of three digits: a speed above it has four.
 constexpr std::int16_t kHighestThreeDigitCps = 999;
+// WordCps, LastFour and SpeedFilter hold a CPS text in one 32-bit word.
+static_assert(kMostCpsDigits == 4 && kHighestCps > kHighestThreeDigitCps,
+              "a CPS text of other lengths needs a wider word here");
 
 std::int16_t ConvertCps(const unsigned char* text, std::int64_t length);
 
