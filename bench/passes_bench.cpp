@@ -10,8 +10,8 @@
 
 #include "app/run.h"
 #include "log/line_count.h"
-#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
+#include "log/threaded_pass.h"
 #include "log_generator.h"
 #include "platform/input_file.h"
 #include "rank/top_table.h"
@@ -131,8 +131,8 @@ void OnePass(benchmark::State& state) {
     static TopTable table;
     table = TopTable();
     file.Open("LOG");
-    OnePassReader reader(file, kScan);
-    while (reader.Next(record, table.threshold())) table.Offer(record);
+    ThreadedPass reader(env, file, 1, kScan);
+    reader.Read(record, table);
     file.Close();
     benchmark::DoNotOptimize(table.rank(1).cps);
   }

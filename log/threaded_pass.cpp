@@ -5,24 +5,23 @@
 namespace diz {
 
 ThreadedPass::ThreadedPass(Env& env, InputFile& log, int threads, RecordReader::Scan scan)
-    : log_(log), scan_(scan), scanner_(env, threads, scan), reader_(log, scan) {
+    : log_(log), scan_(scan), scanner_(env, threads, scan), tally_(LineScanFor(scan)) {
   if (scanner_.windows_ahead() > 0) log_.MapAhead(scanner_.windows_ahead(), this);
 }
 
 ThreadedPass::~ThreadedPass() { log_.MapAhead(0, nullptr); }
 
 void ThreadedPass::Read(LogRecord& record, TopTable& table) {
-  if (scanner_.windows_ahead() > 0) {
-    // Whether the log is mapped is known once its first bytes are there.
-    log_.Refill();
-    if (log_.mapped()) {
-      ReadMapped(record, table);
-      return;
-    }
+  // Whether the log is mapped is known once its first bytes are there; the tally of a log that
+  // is not starts with them.
+  if (scanner_.windows_ahead() > 0) log_.Refill();
+  const bool mapped = scanner_.windows_ahead() > 0 && log_.mapped();
+  if (mapped) {
+    reader_.emplace(log_, scan_);
+  } else {
+    reader_.emplace(log_, scan_, &tally_);
   }
-  // Made after those first bytes are there, so that its tally starts with them.
-  single_.emplace(log_, scan_);
-  while (single_->Next(record, table.threshold())) table.Offer(record);
+  ReadPass(record, table, mapped);
 }
 
 bool ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
@@ -34,33 +33,40 @@ bool ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
   fixed_ = true;
   lines_ = n;
   progress_ = &progress;
-  ReadMapped(record, table);
+  reader_.emplace(log_, scan_);
+  ReadPass(record, table, true);
   return true;
 }
 
-void ThreadedPass::ReadMapped(LogRecord& record, TopTable& table) {
+void ThreadedPass::ReadPass(LogRecord& record, TopTable& table, bool mapped) {
   for (;;) {
-    if (log_.mapped()) CountWindows(log_.window_number());
-    if (TakeWalk(table)) continue;
+    if (mapped && log_.mapped()) CountWindows(log_.window_number());
+    if (mapped && TakeWalk(table)) continue;
     std::int64_t count = std::numeric_limits<std::int64_t>::max();
     if (fixed_) {
       count = lines_ - read_;
       if (count <= 0) return;
     }
     // The reader returns after each record that runs into a new window, whose count is then
-    // taken before any record in it is read.
-    const auto [read, complete] = reader_.ReadRecords(record, table.threshold(), count);
+    // taken before any record in it is read; by itself, in front of the record where its tally
+    // became fixed.
+    const auto [read, complete] = reader_->ReadRecords(record, table.threshold(), count);
     read_ += read;
     complete_ = complete;
     // The record the log's end cut off is not told: the box goes to 100 from where it was.
     Tell(complete ? read_ : read_ - 1);
+    if (!mapped && !complete) tally_.Finish();
+    if (!mapped && tally_.fixed() && !fixed_) {
+      fixed_ = true;
+      lines_ = tally_.lines();
+    }
     // At the log's end every window has been counted, as it was unmapped.
     if (!complete && !fixed_) {
       fixed_ = true;
       lines_ = ends_ + (open_line_ ? 1 : 0);
     }
-    // A record that runs into a new window began in front of any 0x1A there, so it is one of
-    // the first n; past n there is only the record after the last line end, of speed 0.
+    // A record read in front of the 0x1A that fixes n is one of the first n; past n there is
+    // only the record after the last line end, of speed 0.
     if (read > 0 && (!fixed_ || read_ <= lines_)) table.Offer(record);
     if (!complete) return;
   }

@@ -1,17 +1,21 @@
 // The one reading of a run without the box, into the table: a mapped log on several threads,
-// any other log as OnePassReader reads it. The windows ahead of the reader are walked by a
+// any other log by the reader alone. The windows ahead of the reader are walked by a
 // WindowScanner; the reader takes over a window's walk where its own arrives at that walk's
 // start, with the window's line ends, and reads itself only the records in between, those that
 // run across the windows' edges. n is then the sum of the windows' line ends up to the first
-// 0x1A, which bounds the pass from there as the line-count pass would.
+// 0x1A, which bounds the pass from there as the line-count pass would. Read by the reader alone,
+// the log's lines are tallied as its records go by: until the first 0x1A every record read is
+// one of the first n; that 0x1A fixes n, and from there the pass goes on to its n-th record as
+// the two-pass run does. Without any 0x1A the only record past n is what follows the last line
+// end, a LF after a CR or nothing, whose speed is 0; it is not offered either.
 #ifndef DIZ10OVA_LOG_THREADED_PASS_H_
 #define DIZ10OVA_LOG_THREADED_PASS_H_
 
 #include <cstdint>
 #include <optional>
 
+#include "log/line_tally.h"
 #include "log/log_record.h"
-#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
 #include "log/window_scanner.h"
 #include "platform/input_file.h"
@@ -30,8 +34,8 @@ class ThreadedPass final : public InputFile::WindowListener {
     return size >= kThreadsPayFrom && processors >= 3 ? processors : 1;
   }
 
-  // Reads on `threads` threads in all, the others started through `env`; with one, as
-  // OnePassReader alone.
+  // Reads on `threads` threads in all, the others started through `env`; with one, or a log
+  // that is not mapped, by the reader alone.
   ThreadedPass(Env& env, InputFile& log, int threads,
                RecordReader::Scan scan = RecordReader::Scan::kWide);
   // The log is told of it no more; windows it still has mapped are given back without it.
@@ -59,9 +63,9 @@ class ThreadedPass final : public InputFile::WindowListener {
   bool complete() const { return complete_; }
 
   // The records read.
-  std::int64_t read() const { return single_ ? single_->read() : read_; }
+  std::int64_t read() const { return read_; }
   // n, the count the line-count pass would have given.
-  std::int64_t lines() const { return single_ ? single_->lines() : lines_; }
+  std::int64_t lines() const { return lines_; }
 
   // The scanner walks each window mapped; a window's line count is taken before it is gone.
   void Mapped(std::int64_t number, const unsigned char* begin, const unsigned char* end,
@@ -69,7 +73,9 @@ class ThreadedPass final : public InputFile::WindowListener {
   void Unmapping(std::int64_t number) override;
 
  private:
-  void ReadMapped(LogRecord& record, TopTable& table);
+  // Reads to the pass's end, with the line count of the windows' walks where the log is mapped
+  // and of the reader's own tally where it is not.
+  void ReadPass(LogRecord& record, TopTable& table, bool mapped);
   // Takes the line counts of the windows up to `last`, in order, until one fixes n.
   void CountWindows(std::int64_t last);
   // Takes over the walk of the window being read when the reader stands where it began: true
@@ -81,8 +87,8 @@ class ThreadedPass final : public InputFile::WindowListener {
   InputFile& log_;
   const RecordReader::Scan scan_;
   WindowScanner scanner_;
-  RecordReader reader_;
-  std::optional<OnePassReader> single_;  // the reading of a log that is not mapped
+  LineTally tally_;
+  std::optional<RecordReader> reader_;  // made once it is known whether the log is mapped
   std::int64_t read_ = 0;
   // The line count from the windows' walks: line ends so far, whether a line is open after
   // them, and n, once a 0x1A or the log's end fixes it.

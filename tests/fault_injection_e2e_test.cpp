@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "expected_bulletin.h"
-#include "platform/env.h"
 #include "log/threaded_pass.h"
+#include "platform/env.h"
 #include "tool_runner.h"
 
 namespace diz {

@@ -14,7 +14,6 @@
 #include "fake_env.h"
 #include "log/byte_scan.h"
 #include "log/line_count.h"
-#include "log/one_pass_reader.h"
 #include "log/record_reader.h"
 #include "log/threaded_pass.h"
 #include "platform/input_file.h"
@@ -397,10 +396,10 @@ std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& r
 // The table of the run without the box, the log read once.
 std::vector<std::string> OnePassTable(const std::string& bytes, const Reading& reading) {
   TestLog log(bytes, reading);
-  OnePassReader reader(log.file, reading.scan);
+  ThreadedPass reader(log.env, log.file, 1, reading.scan);
   TopTable table;
   LogRecord record;
-  while (reader.Next(record, table.threshold())) table.Offer(record);
+  reader.Read(record, table);
   log.file.Release();
   return Rows(table);
 }
