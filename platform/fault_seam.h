@@ -32,20 +32,12 @@ int Before(Call call, int fd, const char* path, std::size_t* size);
 void Opened(int fd);
 // Tells the hook that a map of descriptor `fd` worked, so that it can shrink the file under it.
 void Mapped(int fd);
-// Whether standard error is to be taken for a terminal, so that the run shows its box and
-// reads the log twice without a pseudo-terminal around it.
-bool StandardErrorIsTerminal();
-// Whether no file is to be taken for in memory, so that a log walked on threads is read as one
-// that must come from the disk.
-bool NothingInMemory();
 #else
 inline int Before(Call /*call*/, int /*fd*/, const char* /*path*/, std::size_t* /*size*/) {
   return 0;
 }
 inline void Opened(int /*fd*/) {}
 inline void Mapped(int /*fd*/) {}
-inline bool StandardErrorIsTerminal() { return false; }
-inline bool NothingInMemory() { return false; }
 #endif
 
 }  // namespace diz::fault_seam

@@ -427,7 +427,6 @@ class PosixEnv final : public Env {
   }
 
   bool IsResident(const unsigned char* view, std::size_t count) override {
-    if (fault_seam::NothingInMemory()) return false;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): mincore takes no const view
     auto* at = const_cast<unsigned char*>(view);
     const std::size_t pages = (count + page_size - 1) / page_size;
@@ -492,10 +491,7 @@ class PosixEnv final : public Env {
     return at >= 0;
   }
 
-  bool IsTerminal(Handle handle) override {
-    if (handle == STDERR_FILENO && fault_seam::StandardErrorIsTerminal()) return true;
-    return isatty(static_cast<int>(handle)) == 1;
-  }
+  bool IsTerminal(Handle handle) override { return isatty(static_cast<int>(handle)) == 1; }
 
   bool IdentifyFile(Handle handle, FileIdentity* identity) override {
     struct stat info;

@@ -6,10 +6,8 @@
 //                                   the same file fails with ENOSPC, as on a disk just filled
 //   DIZ10OVA_SEAM_REWRITE=K:FROM:TO before call K, the file TO is given FROM's bytes in place
 //   DIZ10OVA_SEAM_SHRINK=K:FILE     after call K, a map, FILE is cut to no bytes under the view
-//   DIZ10OVA_SEAM_TERMINAL=1        standard error counts as a terminal: the box is drawn on
-//                                   it, and the log is read in two passes
-//   DIZ10OVA_SEAM_NOT_IN_MEMORY=1   no file counts as in memory: a log read on threads is read
-//                                   as one that must come from the disk
+// The test build's two switches that touch no file call, DIZ10OVA_SEAM_TERMINAL and
+// DIZ10OVA_SEAM_NOT_IN_MEMORY, are answered by its own Env instead (fault_tool_main.cpp).
 #include "platform/fault_seam.h"
 
 #include <fcntl.h>
@@ -129,16 +127,6 @@ void Mapped(int /*fd*/) {
   const char* rest = nullptr;
   if (setting == nullptr || Number(setting, &rest) != calls) return;
   if (*rest != ':' || truncate(rest + 1, 0) != 0) std::abort();
-}
-
-bool StandardErrorIsTerminal() {
-  const char* setting = std::getenv("DIZ10OVA_SEAM_TERMINAL");
-  return setting != nullptr && std::strcmp(setting, "1") == 0;
-}
-
-bool NothingInMemory() {
-  const char* setting = std::getenv("DIZ10OVA_SEAM_NOT_IN_MEMORY");
-  return setting != nullptr && std::strcmp(setting, "1") == 0;
 }
 
 }  // namespace diz::fault_seam
