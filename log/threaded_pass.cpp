@@ -42,11 +42,8 @@ void ThreadedPass::ReadPass(LogRecord& record, TopTable& table, bool mapped) {
   for (;;) {
     if (mapped && log_.mapped()) CountWindows(log_.window_number());
     if (mapped && TakeWalk(table)) continue;
-    std::int64_t count = std::numeric_limits<std::int64_t>::max();
-    if (fixed_) {
-      count = lines_ - read_;
-      if (count <= 0) return;
-    }
+    const std::int64_t count = fixed_ ? lines_ - read_ : std::numeric_limits<std::int64_t>::max();
+    if (count <= 0) return;
     // The reader returns after each record that runs into a new window, whose count is then
     // taken before any record in it is read; by itself, in front of the record where its tally
     // became fixed.
@@ -55,20 +52,23 @@ void ThreadedPass::ReadPass(LogRecord& record, TopTable& table, bool mapped) {
     complete_ = complete;
     // The record the log's end cut off is not told: the box goes to 100 from where it was.
     Tell(complete ? read_ : read_ - 1);
-    if (!mapped && !complete) tally_.Finish();
-    if (!mapped && tally_.fixed() && !fixed_) {
-      fixed_ = true;
-      lines_ = tally_.lines();
-    }
-    // At the log's end every window has been counted, as it was unmapped.
-    if (!complete && !fixed_) {
-      fixed_ = true;
-      lines_ = ends_ + (open_line_ ? 1 : 0);
-    }
+    if (!fixed_) FixLines(mapped, complete);
     // A record read in front of the 0x1A that fixes n is one of the first n; past n there is
     // only the record after the last line end, of speed 0.
     if (read > 0 && (!fixed_ || read_ <= lines_)) table.Offer(record);
     if (!complete) return;
+  }
+}
+
+void ThreadedPass::FixLines(bool mapped, bool complete) {
+  if (!mapped) {
+    if (!complete) tally_.Finish();
+    fixed_ = tally_.fixed();
+    lines_ = tally_.lines();
+  } else if (!complete) {
+    // At the log's end every window has been counted, as it was unmapped.
+    fixed_ = true;
+    lines_ = ends_ + (open_line_ ? 1 : 0);
   }
 }
 

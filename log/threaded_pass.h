@@ -76,6 +76,9 @@ class ThreadedPass final : public InputFile::WindowListener {
   // Reads to the pass's end, with the line count of the windows' walks where the log is mapped
   // and of the reader's own tally where it is not.
   void ReadPass(LogRecord& record, TopTable& table, bool mapped);
+  // Fixes n where the reading has found it: the reader's tally, where the log is not mapped,
+  // or the windows' line ends at the log's end.
+  void FixLines(bool mapped, bool complete);
   // Takes the line counts of the windows up to `last`, in order, until one fixes n.
   void CountWindows(std::int64_t last);
   // Takes over the walk of the window being read when the reader stands where it began: true
