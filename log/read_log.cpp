@@ -11,8 +11,7 @@ LogRead ReadLogOnce(Env& env, TransferLog& log, const char* path, LogRecord& rec
                     TopTable& table, LogWatcher& watcher) {
   log.OpenOnce(path);
   watcher.Opened(log.file().handle());
-  ThreadedPass reader(env, log.file(),
-                      ThreadedPass::ThreadsFor(log.file().size_at_open(), env.ProcessorCount()));
+  ThreadedPass reader(env, log.file(), ThreadedPass::ThreadsFor(log.file().size_at_open(), env));
   reader.Read(record, table);
   // As after the two passes: a log that shrank under its mapped window ends the run here.
   log.CloseOnce();
@@ -27,7 +26,7 @@ LogRead ReadLogTwice(Env& env, TransferLog& log, const char* path, LogRecord& re
   // A log on disk large enough is read on threads in both passes: the one reading of a run
   // without the box gives the line count, its table thrown away; the record pass then reads the
   // first n records, the watcher told of every record count it passes, in order.
-  const int threads = ThreadedPass::ThreadsFor(log.file().size_at_open(), env.ProcessorCount());
+  const int threads = ThreadedPass::ThreadsFor(log.file().size_at_open(), env);
   std::int64_t n = 0;
   if (threads > 1) {
     TopTable unused;

@@ -30,8 +30,11 @@ class ThreadedPass final : public InputFile::WindowListener {
   // and one on two processors, where the walker's gain was seen to be less than the reader's
   // waiting on it (see the developers' document); otherwise one per processor.
   static constexpr std::int64_t kThreadsPayFrom = std::int64_t{8} << 20;
-  static int ThreadsFor(std::int64_t size, int processors) {
-    return size >= kThreadsPayFrom && processors >= 3 ? processors : 1;
+  // The processors are asked of `env` only for a log that large: that takes a few files' reads.
+  static int ThreadsFor(std::int64_t size, Env& env) {
+    if (size < kThreadsPayFrom) return 1;
+    const int processors = env.ProcessorCount();
+    return processors >= 3 ? processors : 1;
   }
 
   // Reads on `threads` threads in all, the others started through `env`; with one, or a log

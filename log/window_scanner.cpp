@@ -30,9 +30,11 @@ WindowScanner::WindowScanner(Env& env, int threads, RecordReader::Scan scan)
       threads_(threads < 1              ? 1
                : threads > kMostThreads ? kMostThreads
                                         : threads),
-      scan_(scan) {}
+      scan_(scan),
+      shared_(threads_ > 1 ? std::make_shared<Shared>() : nullptr) {}
 
 WindowScanner::~WindowScanner() {
+  if (shared_ == nullptr) return;
   {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     shared_->stopping = true;

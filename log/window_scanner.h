@@ -46,7 +46,7 @@ class WindowScanner final : public InputFile::WindowListener {
   static constexpr std::size_t kThreadStack = std::size_t{256} << 10;
 
   // Walks with `threads` threads in all (at most kMostThreads), the reader's one of them,
-  // the others started through `env`.
+  // the others started through `env`; with one, it has no windows to walk.
   WindowScanner(Env& env, int threads, RecordReader::Scan scan);
   // Once the walks under way are done, no thread reads a window again.
   ~WindowScanner() override;
@@ -102,7 +102,9 @@ class WindowScanner final : public InputFile::WindowListener {
   Env& env_;
   const int threads_;
   const RecordReader::Scan scan_;
-  const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  // Made only for more than one thread: with its windows' tables it is some 200 KiB, which a
+  // run on one thread would clear for nothing.
+  const std::shared_ptr<Shared> shared_;
   bool started_ = false;  // the threads are started, with the first window
 };
 

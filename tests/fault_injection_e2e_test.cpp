@@ -266,8 +266,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         EXPECT_FALSE(copied) << "a log read once is never copied";
         EXPECT_EQ(log_opens, GetParam().logOnStandardInput ? 0 : 1);
         // Where one thread pays, the log is read on it, which reads no window ahead.
-        const int threads = ThreadedPass::ThreadsFor(static_cast<std::int64_t>(log_.size()),
-                                                     SystemEnv().ProcessorCount());
+        const int threads =
+            ThreadedPass::ThreadsFor(static_cast<std::int64_t>(log_.size()), SystemEnv());
         EXPECT_EQ(ReadAfterItsMap(baseline_.calls), GetParam().fromDisk && threads > 1)
             << "only a log on disk read on threads has its first window read through";
       } else if (GetParam().logOnStandardInput) {
