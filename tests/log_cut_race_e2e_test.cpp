@@ -1,21 +1,23 @@
 // The built tool raced against a log cut under it, as `: > LOG` and `truncate -s` cut it while
-// the run is under way: each round waits for the tool to open the log, then cuts it a few
-// milliseconds later. The run must either have read the whole log (its bulletin) or end with
-// 161 and leave the old bulletin; a bulletin of the bytes in front of the cut is a lie.
+// the run is under way: each round waits until the tool maps the log, by when it has taken the
+// log's size, then cuts it a moment later. The run must either have read the whole log (its
+// bulletin) or end with 161 and leave the old bulletin; a bulletin of the bytes in front of the
+// cut is a lie.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 
 #if defined(__linux__)
-#include <poll.h>
 #include <sched.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 #endif
 
@@ -44,37 +46,43 @@ struct Race {
   bool oneProcessor;
 };
 
-// The opens of the watched file that `inotify` has seen since it was last asked, waiting up to
-// `wait_ms` for the first.
-int OpensSeen(int inotify, int wait_ms) {
-  struct pollfd entry = {inotify, POLLIN, 0};
-  if (poll(&entry, 1, wait_ms) <= 0) return 0;
+// What the tool's trace of its file calls shows so far: the log's opens, and whether a map came
+// after the last of them, by when the run had taken the size the log had at that open. A line
+// the tool is still writing is not taken.
+struct Trace {
   int opens = 0;
-  alignas(inotify_event) char events[4096];
-  for (ssize_t got; (got = read(inotify, events, sizeof events)) > 0;) {
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  bool mappedSinceOpen = false;
+};
+
+Trace ReadTrace(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Trace trace;
+  for (std::string line; std::getline(in, line) && !in.eof();) {
+    if (line.find(" open ") != std::string::npos && line.ends_with(" XFER.LOG")) {
+      ++trace.opens;
+      trace.mappedSinceOpen = false;
+    } else if (line.find(" map ") != std::string::npos) {
+      trace.mappedSinceOpen = trace.opens > 0;
     }
   }
-  return opens;
+  return trace;
 }
 
 struct WatchedRun {
   ToolResult result;
-  int opens = 0;                           // of the log, seen before the cut
-  std::chrono::microseconds afterOpen{0};  // from the log's first open to the run's end
+  Trace atCut;                            // the trace when the log was cut
+  std::chrono::microseconds afterMap{0};  // from the log's first map to the run's end
 };
 
-// Runs the tool on the sandbox while watching its log's opens; with `cut_after`, cuts the log
-// to `cut_to` bytes that long after the first open.
-WatchedRun RunWatched(ToolSandbox& box, const ToolOptions& options, const Race& race,
+// Runs the tool on the sandbox while watching its trace; with `cut_after`, cuts the log to
+// `cut_to` bytes that long after its first map, which comes after its size was taken.
+WatchedRun RunWatched(ToolSandbox& box, ToolOptions options, const Race& race,
                       std::optional<std::chrono::microseconds> cut_after, std::size_t cut_to) {
+  const std::string trace = box.PathOf("trace");
+  std::remove(trace.c_str());
+  options.environment.push_back("DIZ10OVA_SEAM_TRACE=" + trace);
   WatchedRun watched;
-  const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  EXPECT_GE(inotify, 0);
-  EXPECT_GE(inotify_add_watch(inotify, box.PathOf("XFER.LOG").c_str(), IN_OPEN), 0);
+  std::atomic<bool> ended{false};
   std::thread run([&] {
     // The tool inherits the processors of the thread that starts it.
     if (race.oneProcessor) {
@@ -84,18 +92,20 @@ WatchedRun RunWatched(ToolSandbox& box, const ToolOptions& options, const Race& 
       (void)sched_setaffinity(0, sizeof one, &one);
     }
     watched.result = box.Run(options);
+    ended = true;
   });
-  watched.opens = OpensSeen(inotify, 2000);
-  const auto opened = std::chrono::steady_clock::now();
-  if (cut_after) {
+  while (!ended && !ReadTrace(trace).mappedSinceOpen) {
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  const auto mapped = std::chrono::steady_clock::now();
+  if (cut_after && !ended) {
     std::this_thread::sleep_for(*cut_after);
-    watched.opens += OpensSeen(inotify, 0);
+    watched.atCut = ReadTrace(trace);
     EXPECT_EQ(truncate(box.PathOf("XFER.LOG").c_str(), static_cast<off_t>(cut_to)), 0);
   }
   run.join();
-  watched.afterOpen = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - opened);
-  close(inotify);
+  watched.afterMap = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - mapped);
   return watched;
 }
 
@@ -109,24 +119,23 @@ void RunRaces(const Race& race) {
   options.executable = DIZ10OVA_FAULT_TOOL;
   if (race.box) options.environment = {"DIZ10OVA_SEAM_TERMINAL=1"};
   box.WriteFile("XFER.LOG", log);
-  // The cuts fall within the time a whole run takes after its open, so that rounds cut the
-  // reading under way however fast this machine reads; fixed delays missed every round on a
-  // fast one. The quickest of three runs sets it, and a quarter of it is the earliest cut, so
-  // that the tool has surely taken the log's size before its cut.
-  std::chrono::microseconds after_open = std::chrono::seconds(10);
+  // The cuts fall within the time a whole run takes after its first map, so that rounds cut
+  // the reading under way however fast this machine reads; fixed delays missed every round on
+  // a fast one. The quickest of three runs sets it.
+  std::chrono::microseconds after_map = std::chrono::seconds(10);
   for (int run = 0; run < 3; ++run) {
     const WatchedRun whole = RunWatched(box, options, race, std::nullopt, 0);
     ASSERT_EQ(whole.result.exitCode, 0) << whole.result.standardOutput;
-    after_open = std::min(after_open, whole.afterOpen);
+    after_map = std::min(after_map, whole.afterMap);
   }
   const std::string bulletin = box.ReadFile("TOP.BBS");
 
   std::mt19937 random(20261225);
-  std::uniform_int_distribution<long long> delay_us(after_open.count() / 4, after_open.count());
+  std::uniform_int_distribution<long long> delay_us(0, after_map.count());
   int met = 0;
   for (const std::size_t cut_to : {std::size_t{0}, log.size() / 2 + 11}) {
-    // With the box, a cut before the record pass opens the log again gives the records that
-    // pass finds there: the bulletin of what is left.
+    // With the box, a cut before the record pass has the log's size again gives the records
+    // that pass finds there: the bulletin of what is left.
     box.WriteFile("XFER.LOG", log.substr(0, cut_to));
     ASSERT_EQ(box.Run(options).exitCode, 0);
     const std::string of_rest = box.ReadFile("TOP.BBS");
@@ -144,7 +153,8 @@ void RunRaces(const Race& race) {
       } else {
         EXPECT_EQ(cut.result.exitCode, 0) << cut.result.standardOutput;
         const std::string made = box.ReadFile("TOP.BBS");
-        if (!(race.box && cut.opens < 2 && made == of_rest)) {
+        const bool before_second_size = cut.atCut.opens < 2 || !cut.atCut.mappedSinceOpen;
+        if (!(race.box && before_second_size && made == of_rest)) {
           EXPECT_EQ(made, bulletin) << "a bulletin of part of the log";
         }
       }
@@ -160,7 +170,7 @@ TEST(LogCutRace, ReadTwice) { RunRaces({"read twice", true, false}); }
 
 #else
 
-TEST(LogCutRace, ReadOnceOnOneProcessor) { GTEST_SKIP() << "inotify is Linux's"; }
+TEST(LogCutRace, ReadOnceOnOneProcessor) { GTEST_SKIP() << "the fault hook is in the POSIX layer"; }
 
 #endif
 
