@@ -16,15 +16,13 @@ class LineTally {
  public:
   using Scan = LineScan (*)(const unsigned char* begin, const unsigned char* end);
 
-  explicit LineTally(Scan scan) : scan_(scan) {}
-
-  // The tally of a part of the log that begins after the byte `before` (-1 at the log's start):
-  // a LF first is then part of a CR's line end, and a 0x1A first ends a line only after a byte
-  // that is inside one.
-  void Resume(int before) {
-    after_cr_ = before == kCr;
-    open_line_ = before >= 0 && before != kCr && before != kLf;
-  }
+  // The tally of the log from its start, or, with `before`, of a part of it that begins after
+  // the byte `before`: a LF first is then part of a CR's line end, and a 0x1A first ends a line
+  // only after a byte that is inside one.
+  explicit LineTally(Scan scan, int before = -1)
+      : scan_(scan),
+        after_cr_(before == kCr),
+        open_line_(before >= 0 && before != kCr && before != kLf) {}
 
   // The bytes from `chunk` on are a fresh chunk of the log, none of them tallied yet.
   void Enter(const unsigned char* chunk) { tallied_ = chunk; }

@@ -1,6 +1,7 @@
 #include "log/transfer_log.h"
 
 #include "log/line_count.h"
+#include "log/line_tally.h"
 #include "platform/failure.h"
 
 namespace diz {
@@ -19,7 +20,6 @@ void TransferLog::Open(const char* path) {
     RuntimeError(env_, error, "create", FileLabel{"temporary file in", directory});
   }
   copy_label_ = FileLabel{"temporary file in", directory};
-  file_.CopyTo(copy_, copy_label_);
 }
 
 void TransferLog::OpenOnce(const char* path) {
@@ -35,12 +35,21 @@ void TransferLog::CloseOnce() {
 }
 
 std::int64_t TransferLog::CountRecords() {
-  const std::int64_t n = CountLines(file_);
-  if (copy_ != -1) {
-    // The record pass must see every byte the stream held, also those after a 0x1A.
-    while (file_.Refill()) file_.Consume(file_.end());
+  if (copy_ == -1) return CountLines(file_);
+  // Each chunk of the stream is copied as it is counted, and so are those after a 0x1A: the
+  // record pass must see every byte the stream held.
+  LineTally tally(LineScanFor(RecordReader::Scan::kWide));
+  while (file_.Refill()) {
+    const auto size = static_cast<std::size_t>(file_.end() - file_.begin());
+    if (const int error = env_.Write(copy_, file_.begin(), size); error != 0) {
+      RuntimeError(env_, error, "write", copy_label_);
+    }
+    tally.Enter(file_.begin());
+    tally.Cover(file_.end());
+    file_.Consume(file_.end());
   }
-  return n;
+  tally.Finish();
+  return tally.lines();
 }
 
 void TransferLog::Rewind() {

@@ -137,8 +137,7 @@ void WindowScanner::WalkWindow(Job& job, RecordReader::Scan scan) {
   walk.stop = walk.start;
   // The window's line ends are tallied as the walk goes, from the masks it computes anyway;
   // the bytes in front of its start and those of the record the window's end cuts off, apart.
-  LineTally tally(LineScanFor(scan));
-  tally.Resume(job.before);
+  LineTally tally(LineScanFor(scan), job.before);
   tally.Enter(job.begin);
   if (walk.start != nullptr) {
     tally.Cover(walk.start);

@@ -25,7 +25,6 @@ void InputFile::Attach(Handle handle, const FileLabel& label) {
   at_end_ = false;
   position_ = 0;
   least_end_ = 0;
-  copy_ = -1;
 }
 
 void InputFile::Close() {
@@ -34,11 +33,6 @@ void InputFile::Close() {
     RuntimeError(*env_, error, "close", label_);
   }
   handle_ = -1;
-}
-
-void InputFile::CopyTo(Handle copy, const FileLabel& copy_label) {
-  copy_ = copy;
-  copy_label_ = copy_label;
 }
 
 void InputFile::MapFrom(const FilePlace& place) {
@@ -210,11 +204,6 @@ bool InputFile::Refill() {
     return false;
   }
   ++refills_;
-  if (copy_ != -1) {
-    if (const int error = env_->Write(copy_, buffer_, count); error != 0) {
-      RuntimeError(*env_, error, "write", copy_label_);
-    }
-  }
   return true;
 }
 

@@ -79,9 +79,6 @@ class InputFile {
   // How many times Refill has given fresh bytes.
   std::uint64_t refills() const { return refills_; }
 
-  // Every chunk read from now on is also written to `copy`, which `copy_label` names.
-  void CopyTo(Handle copy, const FileLabel& copy_label);
-
   // The bytes read but not yet consumed; empty until Refill is called.
   const unsigned char* begin() const { return begin_; }
   const unsigned char* end() const { return end_; }
@@ -140,8 +137,6 @@ class InputFile {
   bool at_end_ = false;
   std::int64_t position_ = 0;   // the file's byte after the last one read through the buffer
   std::int64_t least_end_ = 0;  // the file's size when it was opened; 0 for a stream
-  Handle copy_ = -1;
-  FileLabel copy_label_ = FileLabel::Named("");
   bool mapping_ = false;
   bool mapped_before_ = false;
   std::int64_t next_offset_ = 0;  // the file's byte at the end of the window
