@@ -102,7 +102,9 @@ void Run(Env& env, RunState& state) {
   bulletin.Open(state.config.bulletinPath);
   CheckBulletinMayBeReplaced(env, bulletin);
   if (no_speed) WarnNoSpeed(env, state.config.logPath);
-  bulletin.Truncate();
+  // Written over from its first byte and cut at the end of the new bytes by the close: a file
+  // cut to none before it is written costs a flush at its close on ext4.
+  bulletin.MoveToStart();
   WriteBulletin(bulletin, state.table);
   bulletin.Close();
 

@@ -56,15 +56,17 @@ class Env {
 
   // Opens an existing file for sequential reading from its first byte.
   virtual int OpenForReading(const char* path, Handle* handle) = 0;
-  // Opens the file for writing in place, creating it when it is missing; its bytes stay as they
-  // are until Truncate. Written in place, a file keeps its owner, its mode and its other names.
+  // Opens the file for writing in place, creating it when it is missing, at its first byte; its
+  // bytes stay until they are written over or cut off by Truncate. Written in place, a file
+  // keeps its owner, its mode and its other names.
   virtual int OpenForWriting(const char* path, Handle* handle) = 0;
   // Takes an exclusive lock on a regular file opened by OpenForWriting, waiting while another
   // process holds it; the lock goes with the close. Another process taking the same lock waits
   // until then; nothing else is kept from the file. Answers 0 without a lock for anything but a
   // regular file, and where the file system has no locks.
   virtual int Lock(Handle handle) = 0;
-  // Cuts a regular file opened by OpenForWriting to no bytes; anything else is left as it is.
+  // Cuts a regular file opened by OpenForWriting at the byte its handle stands at: the bytes
+  // from there on go, those before it stay. Anything else is left as it is.
   virtual int Truncate(Handle handle) = 0;
   // Creates a file with no name, open for writing and reading, gone when the process ends.
   // `place` names where it lives, for the failure message.
@@ -76,7 +78,8 @@ class Env {
   // Hands over all `size` bytes or fails: a write that stores fewer bytes fails with 101.
   virtual int Write(Handle handle, const void* buffer, std::size_t size) = 0;
   // Moves back to byte `offset` of a file on disk: the first byte of a file opened by
-  // CreateTemporary, or where standard input stood when the run began.
+  // CreateTemporary, or where standard input stood when the run began; or the first byte of a
+  // file opened by OpenForWriting, after a look at what it held, for it to be written over.
   virtual int Rewind(Handle handle, std::int64_t offset) = 0;
   virtual int Close(Handle handle) = 0;
 

@@ -18,9 +18,10 @@ void OutputFile::Open(const char* path) {
   if (const int error = env_.Lock(handle_); error != 0) RuntimeError(env_, error, "lock", label_);
 }
 
-void OutputFile::Truncate() {
-  if (label_.path == nullptr) return;
-  if (const int error = env_.Truncate(handle_); error != 0) {
+void OutputFile::MoveToStart() {
+  FilePlace place;
+  if (label_.path == nullptr || !env_.IsRegularFile(handle_, &place)) return;
+  if (const int error = env_.Rewind(handle_, 0); error != 0) {
     RuntimeError(env_, error, "create", label_);
   }
 }
@@ -40,6 +41,8 @@ void OutputFile::Write(const void* bytes, std::size_t size) {
 void OutputFile::Flush() {
   if (used_ == 0) return;
   if (const int error = env_.Write(handle_, buffer_, used_); error != 0) {
+    // The write's failure is the one the sysop is told of, whatever the cut gives.
+    if (label_.path != nullptr) (void)env_.Truncate(handle_);
     RuntimeError(env_, error, "write", label_);
   }
   used_ = 0;
@@ -47,6 +50,11 @@ void OutputFile::Flush() {
 
 void OutputFile::Close() {
   Flush();
+  if (label_.path != nullptr) {
+    if (const int error = env_.Truncate(handle_); error != 0) {
+      RuntimeError(env_, error, "write", label_);
+    }
+  }
   if (const int error = env_.Close(handle_); error != 0) RuntimeError(env_, error, "close", label_);
   handle_ = -1;
 }

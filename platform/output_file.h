@@ -21,16 +21,19 @@ class OutputFile {
 
   // Opens the file at `path` for writing in place, creating it when it is missing, and holds a
   // lock on it until Close, so that two runs never write into it at once; an empty path is
-  // standard output. What the file holds stays until Truncate.
+  // standard output. What the file holds stays until it is written over.
   void Open(const char* path);
-  // Cuts the file to no bytes, for it to be written from its start.
-  void Truncate();
-  // The handle, for a look at what the file held before it is cut.
+  // Moves a file on disk back to its first byte, for it to be written over from there.
+  void MoveToStart();
+  // The handle, for a look at what the file held before it is written over.
   Handle handle() const { return handle_; }
   const FileLabel& label() const { return label_; }
+  // A write that fails cuts a named file at the bytes the system stored, so that no byte of
+  // what it held before follows them.
   void Write(const void* bytes, std::size_t size);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
-  // Hands over what is left in the buffer, then closes the file.
+  // Hands over what is left in the buffer, cuts a named file at the end of what was written,
+  // then closes it.
   void Close();
 
  private:

@@ -126,10 +126,13 @@ int LockFile(int fd) {
   return flock(fd, LOCK_EX);
 }
 
-// Writing then starts at the first byte: the look at what the file held moved its position on.
+// Cut at the end of what was written over it: a file cut to no bytes and written again is
+// flushed to the disk at its close by ext4 (its auto_da_alloc), which one cut anywhere else
+// is not.
 int TruncateFile(int fd) {
   if (Injected(Call::kTruncate, fd) != 0) return -1;
-  return ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 ? -1 : 0;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  return at < 0 || ftruncate(fd, at) != 0 ? -1 : 0;
 }
 
 int CloseFile(int fd) {

@@ -269,11 +269,7 @@ class WindowsEnv final : public Env {
 
   int Truncate(Handle handle) override {
     if (GetFileType(AsNative(handle)) != FILE_TYPE_DISK) return 0;
-    const LARGE_INTEGER start = {};
-    if (!SetFilePointerEx(AsNative(handle), start, nullptr, FILE_BEGIN) ||
-        !SetEndOfFile(AsNative(handle))) {
-      return Translate(FileOperation::kWrite);
-    }
+    if (!SetEndOfFile(AsNative(handle))) return Translate(FileOperation::kWrite);
     return 0;
   }
 

@@ -111,8 +111,7 @@ int FakeEnv::Truncate(Handle handle) {
   if (const int error = Injected("truncate", open.path)) return error;
   if (open.path.empty()) return 0;
   if (!open.locked) ++unlockedChanges;
-  files[open.path].clear();
-  open.position = 0;
+  files[open.path].resize(open.position);
   return 0;
 }
 
@@ -192,13 +191,19 @@ int FakeEnv::Write(Handle handle, const void* buffer, std::size_t size) {
   Open& open = open_.at(handle);
   if (const int error = Injected("write", open.path)) return error;
   std::string& contents = Contents(open);
-  const bool counted = !open.path.empty();
-  if (counted && open.path != "temporary" && !open.locked) ++unlockedChanges;
-  std::size_t kept = size;
-  if (counted && contents.size() + size > diskSpace) {
-    kept = diskSpace > contents.size() ? diskSpace - contents.size() : 0;
+  const auto* bytes = static_cast<const char*>(buffer);
+  if (open.path.empty()) {
+    contents.append(bytes, size);
+    return 0;
   }
-  contents.append(static_cast<const char*>(buffer), kept);
+  if (open.path != "temporary" && !open.locked) ++unlockedChanges;
+  // A file is written at its position, over the bytes it holds there; only those past its end
+  // take room on the disk.
+  const std::size_t room = std::max(diskSpace, contents.size());
+  const std::size_t kept = room > open.position ? std::min(size, room - open.position) : 0;
+  if (contents.size() < open.position + kept) contents.resize(open.position + kept);
+  contents.replace(open.position, kept, bytes, kept);
+  open.position += kept;
   return kept < size ? kDiskWriteError : 0;
 }
 

@@ -117,8 +117,9 @@ class FakeEnv : public Env {
   int preloadedViews = 0;
   std::size_t readAheadBytes = 0;
 
-  // Once a file written through this env holds `diskSpace` bytes, a write to it gives
-  // kDiskWriteError, as on a full disk; only the bytes that fitted are kept.
+  // Once a file written through this env holds `diskSpace` bytes, a write past its end gives
+  // kDiskWriteError, as on a full disk; only the bytes that fitted are kept. Bytes written over
+  // those it holds take no more room.
   std::size_t diskSpace = static_cast<std::size_t>(-1);
 
   // Called as Lock takes its lock, in the place of another process that held it until then:

@@ -3,8 +3,10 @@
 // error that the test build takes for a terminal. The test build of the tool has the file
 // layer's fault hook (tests/fault_seam.cpp): a good run is traced once to list its calls,
 // then the run is repeated with call k failing, for every k. Each failure must end the run with
-// the right number and message at once, with no file call after it but the message's own write,
-// and the bulletin must hold exactly the bytes handed to the system before the failure.
+// the right number and message at once, with no file call after it but the message's own write
+// (and, after a failed write to the bulletin, its cut at what was stored), and the bulletin must
+// hold exactly the bytes handed to the system before the failure: last night's bytes follow
+// them only where the cut at their end is what failed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ namespace diz {
 namespace {
 
 struct TracedCall {
-  std::string call;  // open, create, temporary, read, write, rewind, close
+  std::string call;  // open, create, lock, truncate, temporary, read, write, rewind, close, ...
   int fd = -1;
   std::size_t size = 0;
   std::string path;
@@ -81,8 +83,9 @@ bool ReadAfterItsMap(const std::vector<TracedCall>& calls) {
   return false;
 }
 
-// Last night's bulletin, as the tool wrote it for an empty log.
-std::string OldBulletin() { return e2e::Bulletin({}); }
+// Last night's bulletin, as the tool wrote it for an empty log, with more bytes after it than
+// tonight's bulletin has, so that a part of it left after tonight's bytes shows.
+std::string OldBulletin() { return e2e::Bulletin({}) + e2e::Letters(40000); }
 
 // The fault build's switch that has standard error taken for a terminal.
 const char kBoxDrawn[] = "DIZ10OVA_SEAM_TERMINAL=1";
@@ -221,13 +224,40 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return "";
   }
 
-  // Whether the bulletin is cut to be written anew before call k.
-  bool CutBefore(const std::vector<TracedCall>& calls, std::size_t k) const {
-    if (GetParam().bulletinOnStandardOutput) return true;
+  // Whether call k is a write to the bulletin file, which is cut at what was stored when the
+  // write fails.
+  bool IsBulletinFileWrite(const std::vector<TracedCall>& calls, std::size_t k) const {
+    return !GetParam().bulletinOnStandardOutput && calls[k].call == "write" &&
+           calls[k].fd == BulletinAt(calls, k);
+  }
+
+  // What the bulletin file holds when call k fails, `handed` given to it before: last night's
+  // bulletin, or nothing, until it is moved back to its start; then the bytes handed over,
+  // followed by the rest of last night's until the file is cut, as a failed write cuts it.
+  std::string BulletinAfter(const std::vector<TracedCall>& calls, std::size_t k,
+                            const std::string& handed) const {
+    const std::string old = GetParam().oldBulletin ? OldBulletin() : "";
+    bool rewound = false;
+    bool cut = IsBulletinFileWrite(calls, k);
     for (std::size_t j = 0; j < k; ++j) {
-      if (calls[j].call == "truncate") return true;
+      if (calls[j].fd == -1 || calls[j].fd != BulletinAt(calls, j)) continue;
+      rewound = rewound || calls[j].call == "rewind";
+      cut = cut || calls[j].call == "truncate";
     }
-    return false;
+    if (!rewound) return old;
+    return cut || handed.size() >= old.size() ? handed : handed + old.substr(handed.size());
+  }
+
+  // The operation a failure of call k is told as: the copy of a piped log is created; a
+  // mapped window is read; the bulletin's move back to its start is part of making it, and
+  // its cut at the end of the new bytes part of writing it.
+  std::string OperationOf(const std::vector<TracedCall>& calls, std::size_t k) const {
+    const std::string& call = calls[k].call;
+    if (call == "temporary") return "create";
+    if (call == "map" || call == "unmap") return "read";
+    if (call == "truncate") return "write";
+    if (call == "rewind" && calls[k].fd == BulletinAt(calls, k)) return "create";
+    return call;
   }
 
   // The descriptor the bulletin has at call k, -1 before it is created.
@@ -253,11 +283,15 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       baseline_ = RunWith({});
       EXPECT_EQ(baseline_.result.exitCode, 0) << baseline_.result.standardOutput;
       EXPECT_GT(baseline_.bulletin.size(), 8192u) << "the bulletin should take two writes";
+      // Nothing of last night's bulletin is left after tonight's bytes.
+      EXPECT_EQ(baseline_.bulletin.size(), HandedBefore(baseline_.calls, baseline_.calls.size()));
       bool rewound = false;
       bool copied = false;
       int log_opens = 0;
-      for (const TracedCall& call : baseline_.calls) {
-        rewound = rewound || call.call == "rewind";
+      for (std::size_t k = 0; k < baseline_.calls.size(); ++k) {
+        const TracedCall& call = baseline_.calls[k];
+        // The log's, not the bulletin's, which is moved back after the look at its start.
+        rewound = rewound || (call.call == "rewind" && call.fd != BulletinAt(baseline_.calls, k));
         copied = copied || call.call == "temporary";
         log_opens += call.call == "open" && call.path == "XFER.LOG" ? 1 : 0;
       }
@@ -277,7 +311,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         EXPECT_EQ(log_opens, 2);
       }
       if (!GetParam().bulletinOnStandardOutput) {
-        // Opened in place, locked, looked at, cut, written: in that order.
+        // Opened in place, locked, looked at, moved back to its start, written over, cut at the
+        // end of the new bytes: in that order.
         std::vector<std::string> order;
         int bulletin = -1;
         for (const TracedCall& call : baseline_.calls) {
@@ -285,8 +320,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
           if (call.call != "create" && (bulletin == -1 || call.fd != bulletin)) continue;
           if (order.empty() || order.back() != call.call) order.push_back(call.call);
         }
-        const std::vector<std::string> expected = {"create",   "lock",  "read",
-                                                   "truncate", "write", "close"};
+        const std::vector<std::string> expected = {"create", "lock",     "read", "rewind",
+                                                   "write",  "truncate", "close"};
         EXPECT_EQ(order, expected);
       }
     }
@@ -299,12 +334,9 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   Outcome baseline_;
 };
 
-std::string Message(int number, const std::string& call, const std::string& label) {
+std::string Message(int number, const std::string& operation, const std::string& label) {
   char digits[4];
   std::snprintf(digits, sizeof digits, "%03d", number);
-  const std::string operation = call == "temporary" || call == "truncate" ? "create"
-                                : call == "map" || call == "unmap"        ? "read"
-                                                                          : call;
   return "Runtime error " + std::string(digits) + " at " + operation + " " + label + ".\r\n";
 }
 
@@ -329,7 +361,7 @@ TEST_P(FaultInjection, EveryFailedCallEndsTheRunAtOnceWithItsNumber) {
       std::string label = Label(good.calls, k);
       // The configuration is looked for in one folder, which a failed open names.
       if (call.call == "open" && call.path == "diz10ova.CNF") label += " in \"" + bad.dir + "\"";
-      const std::string message = Message(fault.number, call.call, label);
+      const std::string message = Message(fault.number, OperationOf(good.calls, k), label);
       const std::string handed = good.bulletin.substr(0, HandedBefore(good.calls, k));
       const bool created = BulletinAt(good.calls, k) != -1;
       if (GetParam().bulletinOnStandardOutput) {
@@ -338,22 +370,25 @@ TEST_P(FaultInjection, EveryFailedCallEndsTheRunAtOnceWithItsNumber) {
         EXPECT_EQ(bad.result.standardOutput, message);
         EXPECT_EQ(bad.bulletinExists, created || GetParam().oldBulletin);
         if (bad.bulletinExists) {
-          // Until it is cut the old bulletin is left as it was, or the new file empty.
-          EXPECT_EQ(bad.bulletin, CutBefore(good.calls, k) ? handed
-                                  : GetParam().oldBulletin ? OldBulletin()
-                                                           : "");
+          EXPECT_EQ(bad.bulletin, BulletinAfter(good.calls, k, handed));
         }
       }
-      // The calls up to the failed one, then only the message's write.
+      // The calls up to the failed one, the bulletin's cut after a failed write to it, then
+      // only the message's write.
       DropBoxWritesAfter(GetParam(), bad.calls, k, message.size());
-      ASSERT_EQ(bad.calls.size(), k + 2);
+      const std::size_t cut = IsBulletinFileWrite(good.calls, k) ? 1 : 0;
+      ASSERT_EQ(bad.calls.size(), k + 2 + cut);
       for (std::size_t j = 0; j <= k; ++j) {
         EXPECT_EQ(bad.calls[j].call, good.calls[j].call) << "call " << j + 1;
         EXPECT_EQ(bad.calls[j].path, good.calls[j].path) << "call " << j + 1;
       }
-      EXPECT_EQ(bad.calls[k + 1].call, "write");
-      EXPECT_EQ(bad.calls[k + 1].fd, 1);
-      EXPECT_EQ(bad.calls[k + 1].size, message.size());
+      if (cut != 0) {
+        EXPECT_EQ(bad.calls[k + 1].call, "truncate");
+        EXPECT_EQ(bad.calls[k + 1].fd, bad.calls[k].fd);
+      }
+      EXPECT_EQ(bad.calls[k + 1 + cut].call, "write");
+      EXPECT_EQ(bad.calls[k + 1 + cut].fd, 1);
+      EXPECT_EQ(bad.calls[k + 1 + cut].size, message.size());
       ExpectNoMessageOnStandardError(GetParam(), bad.result.standardError);
     }
   }
@@ -396,10 +431,17 @@ TEST_P(FaultInjection, AWriteThatStoresLessGivesDiskFullAndKeepsWhatWasStored) {
     EXPECT_EQ(bad.result.standardOutput, message);
     EXPECT_EQ(bad.bulletinExists, to_bulletin || GetParam().oldBulletin);
     if (bad.bulletinExists) {
+      // No byte of last night's bulletin is left after those stored.
       EXPECT_EQ(bad.bulletin, to_bulletin ? kept : OldBulletin());
     }
-    ASSERT_EQ(bad.calls.size(), k + 3);
-    EXPECT_EQ(bad.calls[k + 2].fd, 1);
+    // The bulletin is cut at what was stored, then the message is written.
+    const std::size_t cut = to_bulletin ? 1 : 0;
+    ASSERT_EQ(bad.calls.size(), k + 3 + cut);
+    if (to_bulletin) {
+      EXPECT_EQ(bad.calls[k + 2].call, "truncate");
+      EXPECT_EQ(bad.calls[k + 2].fd, bad.calls[k].fd);
+    }
+    EXPECT_EQ(bad.calls[k + 2 + cut].fd, 1);
   }
 }
 

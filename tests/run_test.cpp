@@ -32,30 +32,51 @@ TEST(BulletinRun, WritesTheFixtureBulletinToAFileOrStandardOutput) {
 
 TEST(BulletinRun, AFailedCreateWriteOrCloseEndsTheRunWithItsNumber) {
   const std::string golden = ReadTop10Fixture("TOP10.BBS");
+  // Last night's bulletin, longer than tonight's, so that an old tail left uncut shows.
+  const std::string old = ReadTop10Fixture("EMPTY.BBS") + std::string(golden.size(), '@');
+  const std::string old_tail = old.substr(golden.size());
   struct FailureCase {
     const char* operation;
     const char* bulletinPath;
     int number;
     const char* message;
     bool created;
-    std::string kept;  // the bulletin's bytes when the run ends
+    std::string kept;         // the bulletin's bytes when the run ends
+    std::string before = {};  // what the bulletin held when the run began; empty for no file
+    bool cutFails = false;    // the cut that follows a failed write fails too
   };
   const FailureCase cases[] = {
       {"create", "TOP.BBS", 3, "Runtime error 003 at create \"TOP.BBS\".\r\n", false, ""},
       {"create", "TOP.BBS", 5, "Runtime error 005 at create \"TOP.BBS\".\r\n", false, ""},
       {"create", "TOP.BBS", 150, "Runtime error 150 at create \"TOP.BBS\".\r\n", false, ""},
-      // Opened in place, the new file is there, empty, when its lock or its cut fails.
+      // Opened in place, the new file is there, empty, when its lock or the move back to its
+      // start fails.
       {"lock", "TOP.BBS", 6, "Runtime error 006 at lock \"TOP.BBS\".\r\n", true, ""},
-      {"truncate", "TOP.BBS", 150, "Runtime error 150 at create \"TOP.BBS\".\r\n", true, ""},
+      {"rewind", "TOP.BBS", 161, "Runtime error 161 at create \"TOP.BBS\".\r\n", true, ""},
       // The bulletin fits the buffer, so it is handed over only by the close.
       {"write", "TOP.BBS", 101, "Runtime error 101 at write \"TOP.BBS\".\r\n", true, ""},
       {"write", "TOP.BBS", 152, "Runtime error 152 at write \"TOP.BBS\".\r\n", true, ""},
+      // The cut at the end of the new bytes comes after their write.
+      {"truncate", "TOP.BBS", 150, "Runtime error 150 at write \"TOP.BBS\".\r\n", true, golden},
       {"close", "TOP.BBS", 101, "Runtime error 101 at close \"TOP.BBS\".\r\n", true, golden},
+      // Over last night's bulletin: a failed write leaves only what was stored, none of it
+      // here, unless that cut fails too, which the message does not tell over the write's.
+      {"rewind", "TOP.BBS", 161, "Runtime error 161 at create \"TOP.BBS\".\r\n", true, old, old},
+      {"write", "TOP.BBS", 101, "Runtime error 101 at write \"TOP.BBS\".\r\n", true, "", old},
+      {"write", "TOP.BBS", 101, "Runtime error 101 at write \"TOP.BBS\".\r\n", true, old, old,
+       true},
+      {"truncate", "TOP.BBS", 150, "Runtime error 150 at write \"TOP.BBS\".\r\n", true,
+       golden + old_tail, old},
+      {"close", "TOP.BBS", 101, "Runtime error 101 at close \"TOP.BBS\".\r\n", true, golden, old},
   };
   for (const FailureCase& c : cases) {
-    SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.number));
+    SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.number) +
+                 (c.before.empty() ? "" : ", over last night's bulletin") +
+                 (c.cutFails ? ", the cut failing too" : ""));
     FakeEnv env;
+    if (!c.before.empty()) env.files[c.bulletinPath] = c.before;
     env.FailOn(c.operation, c.bulletinPath, c.number);
+    if (c.cutFails) env.FailOn("truncate", c.bulletinPath, 160);
     EXPECT_EQ(RunOnFixture(env, c.bulletinPath), c.number);
     EXPECT_EQ(env.standardOutput, c.message);
     ASSERT_EQ(env.files.count(c.bulletinPath), c.created ? 1u : 0u);

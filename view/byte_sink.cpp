@@ -30,6 +30,7 @@ bool HandleSink::Open() {
   if (!opened_ && error_ == 0) {
     error_ = env_.OpenForWriting(path_, &handle_);
     opened_ = error_ == 0;
+    // Just opened, it stands at its first byte: the cut leaves it empty.
     if (opened_) error_ = env_.Truncate(handle_);
   }
   return opened_ && error_ == 0;
