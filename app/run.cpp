@@ -70,7 +70,6 @@ class RunWatcher final : public LogWatcher {
   }
   // The run is then complete, as after the n-th record: the box goes to 100 from where it was.
   void EndedEarly() override { state_.screen.ShowProgress(state_.n, state_.n); }
-  std::int64_t LastQuiet() const override { return state_.screen.last_quiet(); }
 
  private:
   Env& env_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "log/record_reader.h"
 #include "log/threaded_pass.h"
 
 namespace diz {
@@ -25,7 +24,7 @@ LogRead ReadLogTwice(Env& env, TransferLog& log, const char* path, LogRecord& re
   watcher.Opened(log.file().handle());
   // A log on disk large enough is read on threads in both passes: the one reading of a run
   // without the box gives the line count, its table thrown away; the record pass then reads the
-  // first n records, the watcher told of every record count it passes, in order.
+  // first n records, on the same threads as without the box or on the reader's alone.
   const int threads = ThreadedPass::ThreadsFor(log.file().size_at_open(), env);
   std::int64_t n = 0;
   if (threads > 1) {
@@ -39,44 +38,12 @@ LogRead ReadLogTwice(Env& env, TransferLog& log, const char* path, LogRecord& re
   watcher.Counted(n);
 
   log.Rewind();
-  if (threads > 1) {
-    class Tell final : public ThreadedPass::Progress {
-     public:
-      explicit Tell(LogWatcher& watcher) : watcher_(watcher) {}
-      void Read(std::int64_t records) override { watcher_.Read(records); }
-
-     private:
-      LogWatcher& watcher_;
-    } tell(watcher);
-    ThreadedPass pass(env, log.file(), threads);
-    if (pass.ReadFirst(n, record, table, tell)) {
-      if (!pass.complete()) watcher.EndedEarly();
-      log.file().Release();
-      return {n, pass.read()};
-    }
-  }
-  RecordReader reader(log.file());
-  // The record number is 64-bit like n, so that a log of any length is read to its end. A
-  // record that neither changes what the watcher shows nor beats rank 10 changes nothing, so
-  // the reader passes over such records in one call, and each turn ends at a record the watcher
-  // or the table must see.
-  std::int64_t i = 0;
-  while (i < n) {
-    const std::int64_t last = std::clamp(watcher.LastQuiet(), i + 1, n);
-    const RecordReader::Records read = reader.ReadRecords(record, table.threshold(), last - i);
-    i += read.count;
-    // The physical end of the log ends the record pass, whatever the line count said.
-    if (read.complete) {
-      watcher.Read(i);
-    } else {
-      watcher.EndedEarly();
-    }
-    table.Offer(record);
-    if (!read.complete) break;
-  }
+  ThreadedPass pass(env, log.file(), threads);
+  pass.ReadFirst(n, record, table, watcher);
+  if (!pass.complete()) watcher.EndedEarly();
   // A log that shrank under its mapped window ends the run here, before any bulletin.
   log.file().Release();
-  return {n, i};
+  return {n, pass.read()};
 }
 
 }  // namespace diz

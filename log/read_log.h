@@ -33,12 +33,11 @@ class LogWatcher {
   virtual void Opened(Handle log) = 0;
   // Two passes: the line count gave `n`; the record pass comes next.
   virtual void Counted(std::int64_t n) = 0;
-  // Two passes: the first `records` of the n are read. Between two calls the reading reads on
-  // without a word as far as LastQuiet(), so a call may tell many records at once.
+  // Two passes: the first `records` of the n are read, told at the latest at each window or
+  // buffer of the log the record pass reads; a call may tell many records at once.
   virtual void Read(std::int64_t records) = 0;
   // Two passes: the log's physical end came before its n-th record, which ends the pass.
   virtual void EndedEarly() = 0;
-  virtual std::int64_t LastQuiet() const = 0;
 };
 
 // Reads the log at `path` (standard input when empty) once, into `table` through `record`.

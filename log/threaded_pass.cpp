@@ -24,18 +24,17 @@ void ThreadedPass::Read(LogRecord& record, TopTable& table) {
   ReadPass(record, table, mapped);
 }
 
-bool ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
-                             Progress& progress) {
-  if (scanner_.windows_ahead() == 0 || n <= 0) return false;
-  log_.Refill();
-  if (!log_.mapped()) return false;
-  // n is fixed from the start, so no window's line ends are counted.
+void ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
+                             LogWatcher& watcher) {
+  // n is fixed from the start, so no line ends are counted.
   fixed_ = true;
   lines_ = n;
-  progress_ = &progress;
+  watcher_ = &watcher;
+  if (n <= 0) return;
+  if (scanner_.windows_ahead() > 0) log_.Refill();
+  const bool mapped = scanner_.windows_ahead() > 0 && log_.mapped();
   reader_.emplace(log_, scan_);
-  ReadPass(record, table, true);
-  return true;
+  ReadPass(record, table, mapped);
 }
 
 void ThreadedPass::ReadPass(LogRecord& record, TopTable& table, bool mapped) {
@@ -73,7 +72,7 @@ void ThreadedPass::FixLines(bool mapped, bool complete) {
 }
 
 void ThreadedPass::Tell(std::int64_t records) {
-  if (progress_ != nullptr) progress_->Read(records);
+  if (watcher_ != nullptr) watcher_->Read(records);
 }
 
 void ThreadedPass::Mapped(std::int64_t number, const unsigned char* begin, const unsigned char* end,

@@ -16,6 +16,7 @@
 
 #include "log/line_tally.h"
 #include "log/log_record.h"
+#include "log/read_log.h"
 #include "log/record_reader.h"
 #include "log/window_scanner.h"
 #include "platform/input_file.h"
@@ -46,23 +47,16 @@ class ThreadedPass final : public InputFile::WindowListener {
   ThreadedPass(const ThreadedPass&) = delete;
   ThreadedPass& operator=(const ThreadedPass&) = delete;
 
-  // Told how many records the reading has read, each time it has read more; a reading that
-  // passes many records at once tells them at once.
-  class Progress {
-   public:
-    virtual ~Progress() = default;
-    virtual void Read(std::int64_t records) = 0;
-  };
-
   // Reads the pass to its end, offering `table` every record of it that could enter, through
   // `record`.
   void Read(LogRecord& record, TopTable& table);
 
-  // The record pass after a line count of `n`: reads the first n records of a mapped log
-  // (false, and nothing read, where the log is not mapped), offering `table` every record that
-  // could enter and telling `progress` of the complete records read as it goes. The log's end
-  // may come sooner: then the record it cut off was offered, and complete() is false.
-  bool ReadFirst(std::int64_t n, LogRecord& record, TopTable& table, Progress& progress);
+  // The record pass after a line count of `n`: reads the first n records, offering `table`
+  // every record that could enter and telling `watcher` of the complete records read each time
+  // it has read more, at the latest at each window or buffer of the log; a reading that passes
+  // many records at once tells them at once. The log's end may come sooner: then the record it
+  // cut off was offered, and complete() is false.
+  void ReadFirst(std::int64_t n, LogRecord& record, TopTable& table, LogWatcher& watcher);
   bool complete() const { return complete_; }
 
   // The records read.
@@ -87,7 +81,7 @@ class ThreadedPass final : public InputFile::WindowListener {
   // Takes over the walk of the window being read when the reader stands where it began: true
   // when it did.
   bool TakeWalk(TopTable& table);
-  // Tells the progress, if any, of `records` read.
+  // Tells the watcher, if any, of `records` read.
   void Tell(std::int64_t records);
 
   InputFile& log_;
@@ -104,7 +98,7 @@ class ThreadedPass final : public InputFile::WindowListener {
   bool fixed_ = false;
   std::int64_t lines_ = 0;
   std::int64_t taken_ = -1;  // the last window whose walk was taken over
-  Progress* progress_ = nullptr;
+  LogWatcher* watcher_ = nullptr;
   bool complete_ = true;  // the pass ended at its n-th record or at the log's end after it
 };
 

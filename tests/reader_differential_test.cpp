@@ -524,11 +524,14 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     EXPECT_EQ(log.env.mappedViews, 0);
     // The record pass of a run with the box, n from the line count, on the same threads: the
     // same table, and the records it says it has read only ever more, up to n.
-    struct Told final : ThreadedPass::Progress {
+    struct Told final : LogWatcher {
+      void Opened(Handle /*log*/) override {}
+      void Counted(std::int64_t /*n*/) override {}
       void Read(std::int64_t records) override {
         EXPECT_GE(records, last);
         last = records;
       }
+      void EndedEarly() override {}
       std::int64_t last = 0;
     } told;
     TestLog again(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
@@ -537,9 +540,10 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
       ThreadedPass reader(again.env, again.file, threads, scan);
       LogRecord record;
       if (want.n > 0) {
-        EXPECT_TRUE(reader.ReadFirst(want.n, record, counted, told));
+        reader.ReadFirst(want.n, record, counted, told);
         EXPECT_EQ(std::min(reader.read(), want.n), want.read);
         EXPECT_LE(told.last, want.n);
+        EXPECT_EQ(told.last, reader.complete() ? reader.read() : reader.read() - 1);
       }
       again.file.Release();
     }
