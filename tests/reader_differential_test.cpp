@@ -189,7 +189,7 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
     if (reader == Reader::kFullCopy) {
       got_complete = ReadWholeRecord(file, got);
     } else {
-      const std::int16_t thresholds[] = {0, 0, 9, 950, 4799, -1};
+      const std::int16_t thresholds[] = {0, 0, 9, 950, 999, 1000, 3217, 4798, 4799, -1};
       threshold = thresholds[random() % std::size(thresholds)];
       // One record at a time, or a run of them as the tool reads them: every record it passes
       // over must be one the table would not take, and it may stop early only for a reason.
@@ -558,11 +558,14 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
 
 // Short CPS texts next to a threshold, and the commas in front of them, at every offset of a
 // block and across its edge: the readers tell a text's length and speed from the few bytes
-// before its end. Each reader, given the threshold, must stop at exactly the records above it.
+// before its end, and above the highest three-digit speed from its last four alone. Each
+// reader, given the threshold, must stop at exactly the records above it.
 TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
-  // Most are no faster than either threshold, so that a reader passes over runs of them.
-  const char* const speeds[] = {"950", "0950",  "949", "9",    "09", "",     "5",   "4800",
-                                "10",  "12345", "9a9", "96,5", "8",  "951 ", "965", "0951"};
+  // Most are no faster than the thresholds, so that a reader passes over runs of them.
+  const char* const speeds[] = {"950",  "0950", "949",   "9",    "09",   "",     "5",
+                                "4800", "10",   "12345", "9a9",  "96,5", "8",    "951 ",
+                                "965",  "0951", "3217",  "3218", "4799", "32a8", "13218",
+                                "0321", "4798", "1000",  "999",  "3218 "};
   for (std::size_t shift = 0; shift < kScanBlock; ++shift) {
     std::string bytes(shift, 'F');
     for (std::size_t k = 0; k < 4 * std::size(speeds); ++k) {
@@ -570,7 +573,8 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
                ",alias,01-01-95,12:00,F.ZIP,Zmodem,1," + speeds[k % std::size(speeds)] +
                (k % 3 == 0 ? "\n" : "\r\n");
     }
-    for (const std::int16_t threshold : {std::int16_t{9}, std::int16_t{950}}) {
+    for (const std::int16_t threshold :
+         {std::int16_t{9}, std::int16_t{950}, std::int16_t{3217}, std::int16_t{4798}}) {
       for (const RecordReader::Scan scan :
            {RecordReader::Scan::kWide, RecordReader::Scan::kBaseline,
             RecordReader::Scan::kPortable}) {
