@@ -53,6 +53,12 @@ cmake --build "$build" -j4 --target diz10ova diz10ova_generate_log diz10ova_run_
   diz10ova_line_end_floor >/dev/null
 tool=$build/diz10ova
 mkdir -p "$work"
+# The configuration keeps 79 bytes of a path, so a deeper BENCH_DIR would name other files.
+deepest=$work/run-10000000/appended/TOP10.BBS
+if ((${#deepest} > 79)); then
+  echo "run.sh: BENCH_DIR $work is too long: the tool keeps 79 bytes of a path" >&2
+  exit 2
+fi
 
 # Wall time of one command in microseconds; its output is thrown away.
 micros() {
