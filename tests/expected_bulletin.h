@@ -36,6 +36,17 @@ inline std::string Line(const std::string& alias, const std::string& cps_text) {
   return Line(Caller(alias, 0), cps_text);
 }
 
+// A log of at least `size` bytes, CR LF lines of speeds from 1 to 4799 in no order, so that
+// the table keeps changing all through it: large enough to be read on threads.
+inline std::string SpreadLog(std::size_t size) {
+  std::string log;
+  for (int k = 0; log.size() < size; ++k) {
+    log +=
+        Line("Caller" + std::to_string(k % 1000), std::to_string((k * 7919LL) % 4799 + 1)) + "\r\n";
+  }
+  return log;
+}
+
 // The whole bulletin for a table whose filled ranks are `ranks`, the rest empty.
 inline std::string Bulletin(const std::vector<Entry>& ranks) {
   const std::string empty = ReadTop10Fixture("EMPTY.BBS");

@@ -31,15 +31,6 @@ using namespace e2e;
 
 #if defined(__linux__)
 
-std::string MakeLog() {
-  std::string log;
-  for (int k = 0; log.size() < (std::size_t{24} << 20); ++k) {
-    log +=
-        Line("Caller" + std::to_string(k % 1000), std::to_string((k * 7919LL) % 4799 + 1)) + "\r\n";
-  }
-  return log;
-}
-
 struct Race {
   const char* name;
   bool box;
@@ -111,7 +102,7 @@ WatchedRun RunWatched(ToolSandbox& box, ToolOptions options, const Race& race,
 
 void RunRaces(const Race& race) {
   if (ToolIsWindows() || ToolIsLaunched()) GTEST_SKIP() << "a race on this system's own files";
-  const std::string log = MakeLog();
+  const std::string log = SpreadLog(std::size_t{24} << 20);
   const std::string old = Bulletin({Caller("Old", 100)});
   ToolSandbox box;
   box.WriteConfig("XFER.LOG", "TOP.BBS");

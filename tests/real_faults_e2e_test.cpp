@@ -312,11 +312,7 @@ TEST(RealFaults, AnAddressSpaceLimitGivesTheSameBulletin) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
 #endif
-  std::string log;
-  for (int k = 0; log.size() < (std::size_t{24} << 20); ++k) {
-    log +=
-        Line("Caller" + std::to_string(k % 1000), std::to_string((k * 7919LL) % 4799 + 1)) + "\r\n";
-  }
+  const std::string log = SpreadLog(std::size_t{24} << 20);
   ToolSandbox box;
   box.WriteFile("XFER.LOG", log);
   box.WriteConfig("XFER.LOG", "TOP.BBS");

@@ -6,19 +6,11 @@
 #include <cstddef>
 #include <string>
 
+#include "expected_bulletin.h"
 #include "fake_run.h"
 
 namespace diz {
 namespace {
-
-std::string MakeLog() {
-  std::string log;
-  for (int k = 0; log.size() < (std::size_t{9} << 20); ++k) {
-    log += "D,Caller " + std::to_string(k) + ",12-24-26,23:59,F.ZIP,Z,4096," +
-           std::to_string((k * 7919LL) % 4799 + 1) + "\r\n";
-  }
-  return log;
-}
 
 struct Limits {
   const char* name;
@@ -52,7 +44,7 @@ Outcome RunWithin(const std::string& log, const Limits& limits) {
 
 TEST(ResourceLimits, TheReadingFallsBackAndGivesTheSameBulletin) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
-  const std::string log = MakeLog();
+  const std::string log = e2e::SpreadLog(std::size_t{9} << 20);
   const Outcome roomy = RunWithin(log, {"room for all", static_cast<std::size_t>(-1), 7, false});
   ASSERT_EQ(roomy.code, 0) << roomy.standardOutput;
   const Limits cases[] = {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "expected_bulletin.h"
 #include "fake_run.h"
 #include "top10_fixture.h"
 
@@ -145,11 +146,7 @@ TEST(BulletinRun, AFailingStandardOutputGives101) {
 // With the box, a log on disk large enough is walked on threads: the box must go through the
 // same percentages in the same order as on one processor, and the bulletin be the same.
 TEST(BulletinRun, TheBoxShowsTheSamePercentagesOnThreads) {
-  std::string log;
-  for (int k = 0; log.size() < (std::size_t{9} << 20); ++k) {
-    log += "D,Caller " + std::to_string(k) + ",12-24-26,23:59,F.ZIP,Z,4096," +
-           std::to_string((k * 7919LL) % 4799 + 1) + "\r\n";
-  }
+  std::string log = e2e::SpreadLog(std::size_t{9} << 20);
   struct Seen {
     int code;
     std::string box;
