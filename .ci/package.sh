@@ -71,6 +71,7 @@ expected=$(sort <<'EOF'
 -rw-r--r-- ./usr/share/doc/diz10ova/examples/diz10ova.CNF
 -rw-r--r-- ./usr/share/man/man1/diz10ova.1.gz
 -rw-r--r-- ./usr/share/man/man1/diz10ova-view.1.gz
+-rw-r--r-- ./usr/share/lintian/overrides/diz10ova
 -rwxr-xr-x ./usr/bin/diz10ova
 -rwxr-xr-x ./usr/bin/diz10ova-view
 EOF

@@ -43,6 +43,13 @@ else()
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# lintian takes a program linked static and position-independent for a shared library that
+# names none of its dependencies.
+if(DIZ10OVA_STATIC_PIE)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME diz10ova)
+endif()
+
 set(CPACK_PACKAGE_NAME diz10ova)
 set(CPACK_PACKAGE_VENDOR "diz10ova developers")
 set(CPACK_PACKAGE_CONTACT ${DIZ10OVA_MAINTAINER})
