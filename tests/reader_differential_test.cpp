@@ -679,5 +679,15 @@ TEST(ByteScan, BaselineAndWidePathsMatchThePortablePath) {
   }
 }
 
+#if defined(DIZ10OVA_WIDE) && defined(__GNUC__)
+// The tests above try the Wide path only where HasWideScan says it runs, so a wrong answer there
+// would leave it untried; the compiler's own look at the processor must agree.
+TEST(ByteScan, TheWidePathIsChosenWhereTheProcessorHasIt) {
+  const bool has = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
+                   __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("bmi2") != 0;
+  EXPECT_EQ(HasWideScan(), has);
+}
+#endif
+
 }  // namespace
 }  // namespace diz
