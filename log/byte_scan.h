@@ -17,13 +17,10 @@
 #define DIZ10OVA_SSE2 1
 #if defined(__GNUC__)
 #include <immintrin.h>
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#endif
 // Functions for processors with AVX2, POPCNT, BMI1 and BMI2 (every one with AVX2 so far has the
 // other three), built for them whatever the build's baseline, and called only where
-// HasWideScan() says the processor has all four. BMI2 is there for its shifts and masks
-// (shlx, shrx, bzhi), never for pdep, which some processors run slowly.
+// HasWideInstructions() (platform/processor.h) says the processor has all four. BMI2 is there
+// for its shifts and masks (shlx, shrx, bzhi), never for pdep, which some processors run slowly.
 #define DIZ10OVA_WIDE 1
 #define DIZ10OVA_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
 #endif
@@ -189,20 +186,6 @@ inline BlockMasks ScanBlockBaseline(const unsigned char* block) {
 inline int CountBitsBaseline(std::uint64_t mask) { return CountBitsPortable(mask); }
 
 #if defined(DIZ10OVA_WIDE)
-
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
-// The C library has asked the processor at the program's start. GCC's own answer would ask it
-// again, in some twenty cpuid instructions that a virtual machine traps one by one, before main.
-inline bool HasWideScan() {
-  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(BMI1) &&
-         CPU_FEATURE_ACTIVE(BMI2);
-}
-#else
-inline bool HasWideScan() {
-  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
-         __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("bmi2") != 0;
-}
-#endif
 
 DIZ10OVA_WIDE_TARGET inline std::uint64_t WideMask(__m256i low, __m256i high) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |

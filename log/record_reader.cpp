@@ -7,6 +7,7 @@
 #include "log/always_inline.h"
 #include "log/byte_scan.h"
 #include "log/cps.h"
+#include "platform/processor.h"
 
 namespace diz {
 namespace {
@@ -431,7 +432,7 @@ RecordReader::RecordReader(InputFile& log, Scan scan, LineTally* tally)
     read_tallied_ = RecordWalk::Read<BaselineOps, true>;
   }
 #if defined(DIZ10OVA_WIDE)
-  if (scan == Scan::kWide && HasWideScan()) {
+  if (scan == Scan::kWide && HasWideInstructions()) {
     read_ = RecordWalk::ReadWide<false>;
     read_tallied_ = RecordWalk::ReadWide<true>;
   }
@@ -442,7 +443,7 @@ RecordReader::RecordReader(InputFile& log, Scan scan, LineTally* tally)
 LineTally::Scan LineScanFor(RecordReader::Scan scan) {
   if (scan == RecordReader::Scan::kPortable) return ScanLinesPortable;
 #if defined(DIZ10OVA_WIDE)
-  if (scan == RecordReader::Scan::kWide && HasWideScan()) return ScanLinesWide;
+  if (scan == RecordReader::Scan::kWide && HasWideInstructions()) return ScanLinesWide;
 #endif
   return ScanLinesBaseline;
 }

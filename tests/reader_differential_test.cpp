@@ -17,6 +17,7 @@
 #include "log/record_reader.h"
 #include "log/threaded_pass.h"
 #include "platform/input_file.h"
+#include "platform/processor.h"
 #include "rank/top_table.h"
 #include "read_sweep.h"
 #include "reference_reader.h"
@@ -652,7 +653,7 @@ TEST(ByteScan, BaselineAndWidePathsMatchThePortablePath) {
       ASSERT_EQ(vector.ends, portable.ends) << "from " << start;
       ASSERT_EQ(vector.stop, portable.stop) << "from " << start;
 #if defined(DIZ10OVA_WIDE)
-      if (HasWideScan()) {
+      if (HasWideInstructions()) {
         const LineScan wide = ScanLinesWide(data + start, end);
         ASSERT_EQ(wide.ends, portable.ends) << "from " << start;
         ASSERT_EQ(wide.stop, portable.stop) << "from " << start;
@@ -666,7 +667,7 @@ TEST(ByteScan, BaselineAndWidePathsMatchThePortablePath) {
       ASSERT_EQ(vector.crs, portable.crs) << "at " << at;
       ASSERT_EQ(vector.lfs, portable.lfs) << "at " << at;
 #if defined(DIZ10OVA_WIDE)
-      if (HasWideScan()) {
+      if (HasWideInstructions()) {
         const BlockMasks wide = ScanBlockWide(data + at);
         ASSERT_EQ(wide.commas, portable.commas) << "at " << at;
         ASSERT_EQ(wide.crs, portable.crs) << "at " << at;
@@ -680,12 +681,12 @@ TEST(ByteScan, BaselineAndWidePathsMatchThePortablePath) {
 }
 
 #if defined(DIZ10OVA_WIDE) && defined(__GNUC__)
-// The tests above try the Wide path only where HasWideScan says it runs, so a wrong answer there
-// would leave it untried; the compiler's own look at the processor must agree.
+// The tests above try the Wide path only where HasWideInstructions says it runs, so a wrong
+// answer there would leave it untried; the compiler's own look at the processor must agree.
 TEST(ByteScan, TheWidePathIsChosenWhereTheProcessorHasIt) {
   const bool has = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
                    __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("bmi2") != 0;
-  EXPECT_EQ(HasWideScan(), has);
+  EXPECT_EQ(HasWideInstructions(), has);
 }
 #endif
 
