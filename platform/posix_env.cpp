@@ -1,4 +1,6 @@
+#if !defined(DIZ10OVA_NO_SHARED_LIBRARIES)
 #include <dlfcn.h>
+#endif
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -576,6 +578,7 @@ class PosixEnv final : public Env {
     return quota > 0 && quota < count ? quota : count;
   }
 
+#if !defined(DIZ10OVA_NO_SHARED_LIBRARIES)
   const char* LoadFunctions(const char* library, const char* const* names, std::size_t count,
                             LibraryFunction* functions) override {
     void* loaded = dlopen(library, RTLD_NOW | RTLD_LOCAL);
@@ -589,6 +592,7 @@ class PosixEnv final : public Env {
     }
     return nullptr;
   }
+#endif
 
   bool StartThread(void (*run)(void*), void* argument, std::size_t stack) override {
     struct Start {
