@@ -14,12 +14,13 @@ function(diz10ova_link_statically target)
   cmake_parse_arguments(PARSE_ARGV 1 link "WHOLE" "" "")
   if(link_WHOLE)
     # -static-pie takes the C++ runtime with it; given -static-libstdc++ as well, GCC 12's
-    # programs jump to address 0 at their start.
+    # programs jump to address 0 at their start. The libraries are built with the compiler's
+    # defaults, so the check does too: code that takes an address links so only where those
+    # defaults make position-independent code.
     set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
-    set(CMAKE_REQUIRED_FLAGS -fPIE)
-    check_cxx_source_compiles("int main() { return 0; }" DIZ10OVA_STATIC_PIE)
+    check_cxx_source_compiles("int x; int main() { int* volatile p = &x; return *p; }"
+      DIZ10OVA_STATIC_PIE)
     if(DIZ10OVA_STATIC_PIE)
-      set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
       target_link_options(${target} PRIVATE -static-pie)
       return()
     endif()

@@ -1,6 +1,6 @@
 #include "platform/processor.h"
 
-#include <cstddef>
+#include <cstddef>  // and with it __GLIBC__, where the C library is glibc
 
 // glibc's header is C with GCC's extensions; clang takes its _Bool for no type in C++.
 #if (defined(__x86_64__) || defined(_M_X64)) && defined(__GLIBC__) && !defined(__clang__) && \
