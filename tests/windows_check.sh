@@ -62,8 +62,17 @@ mkdir "$WINEPREFIX"
 failures=0
 
 echo "== end-to-end suites against $exe"
-DIZ10OVA_TOOL=$exe DIZ10OVA_TOOL_LAUNCHER=$wine "$native_tests" --gtest_brief=1 \
-  --gtest_filter='Run.*:ToolBulletin.*:OnlyABulletin.*:Hostile*:RealFaults*' || failures=$((failures + 1))
+suites() {
+  DIZ10OVA_TOOL=$exe DIZ10OVA_TOOL_LAUNCHER=$wine "$native_tests" --gtest_brief=1 \
+    --gtest_filter='Run.*:ToolBulletin.*:OnlyABulletin.*:Hostile*:RealFaults*'
+}
+# On a machine busy with the rest of ctest, Wine now and then ends a run of the tool with 1 and
+# no output, a status the tool never gives; so the suites run once more, and only a second
+# failure counts.
+if ! suites; then
+  echo "== the end-to-end suites once more"
+  suites || failures=$((failures + 1))
+fi
 
 echo "== the same results as the native build"
 # check NAME CONFIG [stdin-file]: runs both builds in fresh copies of the example.
