@@ -680,9 +680,10 @@ TEST(ByteScan, BaselineAndWidePathsMatchThePortablePath) {
   }
 }
 
-#if defined(DIZ10OVA_WIDE) && defined(__GNUC__)
+#if defined(DIZ10OVA_WIDE) && defined(__GLIBC__) && !defined(__clang__)
 // The tests above try the Wide path only where HasWideInstructions says it runs, so a wrong
-// answer there would leave it untried; the compiler's own look at the processor must agree.
+// answer there would leave it untried; the C library's answer, which it gives in a GCC build on
+// glibc, must agree with the compiler's own look at the processor. Elsewhere it is that look.
 TEST(ByteScan, TheWidePathIsChosenWhereTheProcessorHasIt) {
   const bool has = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
                    __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("bmi2") != 0;
