@@ -97,22 +97,23 @@ void RecordPass(benchmark::State& state) {
     static TopTable table;
     table = TopTable();
     file.Open("LOG");
-    RecordReader reader(file, kPass == Pass::kThresholdPortable   ? RecordReader::Scan::kPortable
-                              : kPass == Pass::kThresholdBaseline ? RecordReader::Scan::kBaseline
-                                                                  : RecordReader::Scan::kWide);
+    RecordReader reader(file, record,
+                        kPass == Pass::kThresholdPortable   ? RecordReader::Scan::kPortable
+                        : kPass == Pass::kThresholdBaseline ? RecordReader::Scan::kBaseline
+                                                            : RecordReader::Scan::kWide);
     for (;;) {
       bool complete = true;
       if constexpr (kPass == Pass::kFullCopy) {
         complete = ReadWholeRecord(file, record);
         ++records;
+        if (complete) table.Offer(record);
       } else {
-        // As the run does it with no terminal: the reader stops only for the table.
-        const RecordReader::Records read = reader.ReadRecords(record, table.threshold(), INT64_MAX);
+        // As the run does it with no terminal: the reader offers the table what may enter.
+        const RecordReader::Records read = reader.ReadRecords(table, INT64_MAX);
         records += read.count;
         complete = read.complete;
       }
       if (!complete) break;
-      table.Offer(record);
     }
     file.Close();
     benchmark::DoNotOptimize(table.rank(1).cps);

@@ -355,86 +355,93 @@ struct RecordWalk {
     return tally->fixed();
   }
 
-  // The walk stops where the tally became fixed: the records passed over on the way were not
-  // copied, so the one left in `record` is given no speed, like them as far as the table goes.
-  static std::int64_t StopForTally(LogRecord& record, std::int64_t done) {
-    record.cps = 0;
-    return done;
+  using Step = RecordReader::Step;
+
+  // The byte reader's reading of the record at the buffer's position, the `done`-th: what the
+  // walk does next, as the walk's own Step would say, refilling the buffer as it goes.
+  static Step ReadByBytes(InputFile& log, LineTally* tally, LogRecord& record,
+                          std::int16_t threshold, std::int64_t done, const unsigned char** cut) {
+    const unsigned char* const begin = log.begin();
+    const std::uint64_t refills = log.refills();
+    if (!ReadWholeRecord(log, record, tally)) {
+      *cut = begin;
+      return {done, false, false, false};
+    }
+    return {done, true, record.cps > threshold, log.refills() != refills};
   }
 
-  // Reads records as RecordReader::ReadRecords describes. A record the block walk cannot take
-  // is found from its own first byte, block by block when it is long, and one that runs near
-  // the buffer's end goes to the byte reader, which refills the buffer as it goes and handles
-  // the physical end. With `kTally`, the bytes either takes are tallied first, so that a 0x1A
-  // among them is known before a record is read past it.
+  // Reads up to `count` records and stops early: after one above `threshold`, which it copies
+  // into `record` (taken); in front of a record too near the end of the bytes at hand to be
+  // read in place, unless it is the reading call's first (the call read `before` records
+  // before this walk), which the byte reader reads, refilling the buffer as it goes, and
+  // stops after; at the one the physical end cut off (setting `cut`); with `kTally`, in front
+  // of the record where the tally became fixed. A record the block walk cannot take is found
+  // from its own first byte, block by block when it is long. With `kTally`, the bytes either
+  // takes are tallied first, so that a 0x1A among them is known before a record is read past
+  // it.
   template <class Ops, bool kTally>
-  DIZ10OVA_INLINE static RecordReader::Records Walk(InputFile& log, LineTally* tally,
-                                                    LogRecord& record, std::int16_t threshold,
-                                                    std::int64_t count, const unsigned char** cut) {
+  DIZ10OVA_INLINE static Step Walk(InputFile& log, LineTally* tally, LogRecord& record,
+                                   std::int16_t threshold, std::int64_t count, std::int64_t before,
+                                   const unsigned char** cut) {
     std::int64_t done = 0;
     while (done < count) {
-      if (kTally && tally->fixed()) return {StopForTally(record, done), true};
-      if (WalkAhead<Ops, kTally>(log, tally, record, threshold, count, &done)) return {done, true};
+      if (kTally && tally->fixed()) return {done, true, false, false};
+      if (WalkAhead<Ops, kTally>(log, tally, record, threshold, count, &done)) {
+        return {done, true, record.cps > threshold, false};
+      }
       const unsigned char* const begin = log.begin();
       const unsigned char* seventh = nullptr;
       const unsigned char* stop = nullptr;
       const bool found = Find<Ops>(begin, log.end(), &seventh, &stop);
-      // The record's bytes, or those the byte reader starts on, are tallied before it is read,
-      // so that a 0x1A among them is known first.
-      if (kTally && Fixes(tally, found ? stop + 1 : log.end())) {
-        return {StopForTally(record, done), true};
-      }
+      if (!found && before + done > 0) return {done, true, false, true};
+      if (kTally && Fixes(tally, found ? stop + 1 : log.end())) return {done, true, false, false};
       ++done;
       if (!found) {
-        const std::uint64_t refills = log.refills();
-        const bool complete = ReadWholeRecord(log, record, kTally ? tally : nullptr);
-        if (!complete) {
-          *cut = begin;
-          return {done, false};
-        }
-        if (record.cps > threshold || log.refills() != refills) return {done, true};
+        const Step step = ReadByBytes(log, kTally ? tally : nullptr, record, threshold, done, cut);
+        if (!step.complete || step.taken || step.atEdge) return step;
         continue;
       }
       TakeRecord(log, record, begin, seventh, stop, threshold, true);
-      if (record.cps > threshold) return {done, true};
+      if (record.cps > threshold) return {done, true, true, false};
     }
-    return {done, true};
+    return {done, true, false, false};
   }
 
   template <class Ops, bool kTally>
-  static RecordReader::Records Read(InputFile& log, LineTally* tally, LogRecord& record,
-                                    std::int16_t threshold, std::int64_t count,
-                                    const unsigned char** cut) {
-    return Walk<Ops, kTally>(log, tally, record, threshold, count, cut);
+  static RecordReader::Step Read(InputFile& log, LineTally* tally, LogRecord& record,
+                                 std::int16_t threshold, std::int64_t count, std::int64_t before,
+                                 const unsigned char** cut) {
+    return Walk<Ops, kTally>(log, tally, record, threshold, count, before, cut);
   }
 
 #if defined(DIZ10OVA_WIDE)
   template <bool kTally>
-  DIZ10OVA_WIDE_TARGET static RecordReader::Records ReadWide(InputFile& log, LineTally* tally,
-                                                             LogRecord& record,
-                                                             std::int16_t threshold,
-                                                             std::int64_t count,
-                                                             const unsigned char** cut) {
-    return Walk<WideOps, kTally>(log, tally, record, threshold, count, cut);
+  DIZ10OVA_WIDE_TARGET static RecordReader::Step ReadWide(InputFile& log, LineTally* tally,
+                                                          LogRecord& record, std::int16_t threshold,
+                                                          std::int64_t count, std::int64_t before,
+                                                          const unsigned char** cut) {
+    return Walk<WideOps, kTally>(log, tally, record, threshold, count, before, cut);
   }
 #endif
 };
 
 }  // namespace
 
-RecordReader::RecordReader(InputFile& log, Scan scan, LineTally* tally)
+RecordReader::RecordReader(InputFile& log, LogRecord& record, Scan scan, LineTally* tally)
     : log_(log),
+      record_(record),
       tally_(tally),
-      read_(RecordWalk::Read<PortableOps, false>),
-      read_tallied_(RecordWalk::Read<PortableOps, true>) {
+      lines_before_(tally != nullptr ? tally->ends() : 0),
+      walk_(RecordWalk::Read<PortableOps, false>),
+      walk_tallied_(RecordWalk::Read<PortableOps, true>) {
   if (scan != Scan::kPortable) {
-    read_ = RecordWalk::Read<BaselineOps, false>;
-    read_tallied_ = RecordWalk::Read<BaselineOps, true>;
+    walk_ = RecordWalk::Read<BaselineOps, false>;
+    walk_tallied_ = RecordWalk::Read<BaselineOps, true>;
   }
 #if defined(DIZ10OVA_WIDE)
   if (scan == Scan::kWide && HasWideInstructions()) {
-    read_ = RecordWalk::ReadWide<false>;
-    read_tallied_ = RecordWalk::ReadWide<true>;
+    walk_ = RecordWalk::ReadWide<false>;
+    walk_tallied_ = RecordWalk::ReadWide<true>;
   }
 #endif
   if (tally_ != nullptr) tally_->Enter(log.begin());

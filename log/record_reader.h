@@ -2,6 +2,7 @@
 #ifndef DIZ10OVA_LOG_RECORD_READER_H_
 #define DIZ10OVA_LOG_RECORD_READER_H_
 
+#include <algorithm>
 #include <cstdint>
 
 #include "log/line_tally.h"
@@ -27,8 +28,10 @@ class RecordReader {
   // every processor of the build's kind has (SSE2, NEON); kPortable, none.
   enum class Scan { kWide, kBaseline, kPortable };
 
-  // With a `tally`, the bytes read are tallied as they go by until the tally is fixed.
-  explicit RecordReader(InputFile& log, Scan scan = Scan::kWide, LineTally* tally = nullptr);
+  // Reads into `record`. With a `tally`, the bytes read are tallied as they go by until the
+  // tally is fixed, and the line ends it has already counted stand in front of the first record.
+  RecordReader(InputFile& log, LogRecord& record, Scan scan = Scan::kWide,
+               LineTally* tally = nullptr);
 
   // What a ReadRecords call did: how many records it read, and whether the last of them is
   // whole, false when the physical end cut it off.
@@ -37,31 +40,63 @@ class RecordReader {
     bool complete;
   };
 
-  // Reads up to `count` records (at least 1) as ReadWholeRecord would, and stops early after a
-  // record above `threshold` or one the physical end cut off. `record` holds the last of them,
-  // with the result, cps and cpsLength ReadWholeRecord gives, and its fields and cpsText when
-  // its cps is above `threshold`. The ones before it were no faster than `threshold`, so the
-  // table would not have taken them: most records of a long log pass without leaving the walk.
-  // While a tally is not fixed, it also stops in front of the record where the tally became
-  // fixed, and may then have read none; `record` then has cps 0, whatever it held. It also
-  // stops after a record that took fresh bytes from the file, so that a caller can see each new
-  // window.
-  Records ReadRecords(LogRecord& record, std::int16_t threshold, std::int64_t count) {
-    const bool tallying = tally_ != nullptr && !tally_->fixed();
-    return (tallying ? read_tallied_ : read_)(log_, tally_, record, threshold, count, &cut_);
+  // Reads up to `count` records (at least 1) as ReadWholeRecord would, and offers `table` each
+  // whole one faster than its threshold() at the time, its fields copied into the record; the
+  // others pass without leaving the walk. Once a tally fixes n, the records end at the n-th
+  // line's. Stops at the last record wanted, or at the end of the bytes at hand: in front of
+  // a record that runs past them, so that a caller can tell of the records read before the
+  // reader waits for more, and after it where it is the call's first, so that a caller sees
+  // each new window before a record in it is read. The record the physical end cut off ends
+  // the reading; it is left in the record, not offered: the end of a window read as a log of
+  // its own is not the log's.
+  template <class Table>
+  Records ReadRecords(Table& table, std::int64_t count) {
+    std::int64_t done = 0;
+    for (;;) {
+      const bool tallying = tally_ != nullptr && !tally_->fixed();
+      const std::int64_t wanted =
+          tally_ == nullptr || tallying ? count : std::min(count, done + LinesLeft());
+      if (done >= wanted) return {done, true};
+      const std::int16_t threshold = table.threshold();
+      const Step step = (tallying ? walk_tallied_ : walk_)(log_, tally_, record_, threshold,
+                                                           wanted - done, done, &cut_);
+      done += step.count;
+      read_ += step.count;
+      if (!step.complete) return {done, false};
+      // The byte reader reads the record where the tally became fixed whole, which is past n
+      // when its 0x1A begins it.
+      if (step.taken && !PastLines()) table.Offer(record_);
+      if (step.atEdge) return {done, true};
+    }
   }
+
+  // What one walk of the records did: as Records, whether it stopped after a record that beat
+  // the threshold, which it copied, and whether it stopped at the end of the bytes at hand.
+  struct Step {
+    std::int64_t count;
+    bool complete;
+    bool taken;
+    bool atEdge;
+  };
 
   // Where the record that the physical end cut off began, once ReadRecords has reported one.
   const unsigned char* cut() const { return cut_; }
 
  private:
-  using Read = Records (*)(InputFile& log, LineTally* tally, LogRecord& record,
-                           std::int16_t threshold, std::int64_t count, const unsigned char** cut);
+  using Walk = Step (*)(InputFile& log, LineTally* tally, LogRecord& record, std::int16_t threshold,
+                        std::int64_t count, std::int64_t before, const unsigned char** cut);
+
+  // The records of the fixed count not read yet, and whether more than those were read.
+  std::int64_t LinesLeft() const { return tally_->lines() - lines_before_ - read_; }
+  bool PastLines() const { return tally_ != nullptr && tally_->fixed() && LinesLeft() < 0; }
 
   InputFile& log_;
+  LogRecord& record_;
   LineTally* tally_;
-  Read read_;
-  Read read_tallied_;
+  std::int64_t lines_before_;
+  std::int64_t read_ = 0;
+  Walk walk_;
+  Walk walk_tallied_;
   const unsigned char* cut_ = nullptr;
 };
 

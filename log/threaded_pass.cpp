@@ -16,11 +16,7 @@ void ThreadedPass::Read(LogRecord& record, TopTable& table) {
   // is not starts with them.
   if (scanner_.windows_ahead() > 0) log_.Refill();
   const bool mapped = scanner_.windows_ahead() > 0 && log_.mapped();
-  if (mapped) {
-    reader_.emplace(log_, scan_);
-  } else {
-    reader_.emplace(log_, scan_, &tally_);
-  }
+  reader_.emplace(log_, record, scan_, mapped ? nullptr : &tally_);
   ReadPass(record, table, mapped);
 }
 
@@ -33,7 +29,7 @@ void ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
   if (n <= 0) return;
   if (scanner_.windows_ahead() > 0) log_.Refill();
   const bool mapped = scanner_.windows_ahead() > 0 && log_.mapped();
-  reader_.emplace(log_, scan_);
+  reader_.emplace(log_, record, scan_);
   ReadPass(record, table, mapped);
 }
 
@@ -44,18 +40,19 @@ void ThreadedPass::ReadPass(LogRecord& record, TopTable& table, bool mapped) {
     const std::int64_t count = fixed_ ? lines_ - read_ : std::numeric_limits<std::int64_t>::max();
     if (count <= 0) return;
     // The reader returns after each record that runs into a new window, whose count is then
-    // taken before any record in it is read; by itself, in front of the record where its tally
-    // became fixed.
-    const auto [read, complete] = reader_->ReadRecords(record, table.threshold(), count);
+    // taken before any record in it is read. Past n, where a 0x1A fixed it, it reads nothing;
+    // without one, only the record after the last line end, of speed 0.
+    const auto [read, complete] = reader_->ReadRecords(table, count);
     read_ += read;
     complete_ = complete;
     // The record the log's end cut off is not told: the box goes to 100 from where it was.
     Tell(complete ? read_ : read_ - 1);
     if (!fixed_) FixLines(mapped, complete);
-    // A record read in front of the 0x1A that fixes n is one of the first n; past n there is
-    // only the record after the last line end, of speed 0.
-    if (read > 0 && (!fixed_ || read_ <= lines_)) table.Offer(record);
-    if (!complete) return;
+    if (!complete) {
+      // The record the log's end cut off is read as it stands, if it is one of the first n.
+      if (read_ <= lines_) table.Offer(record);
+      return;
+    }
   }
 }
 

@@ -142,19 +142,24 @@ void WindowScanner::WalkWindow(Job& job, RecordReader::Scan scan) {
   if (walk.start != nullptr) {
     tally.Cover(walk.start);
     InputFile bytes(walk.start, job.end);
-    RecordReader reader(bytes, scan, &tally);
     LogRecord record{};
+    RecordReader reader(bytes, record, scan, &tally);
+    // The walk ends at the record the window's end cuts off, which is the reader's to read
+    // across the edge, or, where a 0x1A fixes n, after the n-th line's, where the reading
+    // then reads no more.
     for (;;) {
-      const auto [read, complete] = reader.ReadRecords(record, walk.table.threshold(),
-                                                       std::numeric_limits<std::int64_t>::max());
+      const auto [read, complete] =
+          reader.ReadRecords(walk.table, std::numeric_limits<std::int64_t>::max());
       if (!complete) {
-        // The record the window's end cut off is the reader's to read, across the edge.
         walk.records += read - 1;
         walk.stop = reader.cut();
         break;
       }
       walk.records += read;
-      walk.table.Offer(record);
+      if (read == 0) {
+        walk.stop = bytes.begin();
+        break;
+      }
     }
   }
   tally.Cover(job.end);

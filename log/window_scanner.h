@@ -1,10 +1,11 @@
 // The record walk of the mapped windows ahead of the reader, on other threads. Each window is
 // walked from where a record most likely starts, just after its first line end, to the last
-// record that ends in it: the records, the ten fastest of them and the window's line ends. The
-// reader takes a window's walk only when its own arrives exactly where that walk began, so a
-// wrong guess costs time, never a record. Only the reader's thread calls the Env: the others
-// read the mapped bytes and wait for work. The scanner does not wait for its threads to end,
-// which takes the system about a millisecond (their stacks given back), only for their walks.
+// record that ends in it, or to the n-th line's where a 0x1A fixes n: the records, the ten fastest
+// of them and the window's line ends. The reader takes a window's walk only when its own arrives
+// exactly where that walk began, so a wrong guess costs time, never a record. Only the reader's
+// thread calls the Env: the others read the mapped bytes and wait for work. The scanner does not
+// wait for its threads to end, which takes the system about a millisecond (their stacks given
+// back), only for their walks.
 #ifndef DIZ10OVA_LOG_WINDOW_SCANNER_H_
 #define DIZ10OVA_LOG_WINDOW_SCANNER_H_
 
@@ -24,7 +25,7 @@ namespace diz {
 
 struct WindowWalk {
   // Where the walk began, nullptr for a window without a line end; where the first record it
-  // could not end begins.
+  // did not read begins: the one the window's end cuts off, or the first past n.
   const unsigned char* start = nullptr;
   const unsigned char* stop = nullptr;
   std::int64_t records = 0;

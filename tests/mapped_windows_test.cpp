@@ -12,6 +12,7 @@
 #include "log/threaded_pass.h"
 #include "platform/error_number.h"
 #include "platform/input_file.h"
+#include "reference_reader.h"
 
 namespace diz {
 namespace {
@@ -96,18 +97,20 @@ TEST(MappedWindows, RecordsCutByAWindowEdgeReadWhole) {
     InputFile file(env, buffer, sizeof buffer, kWindow);
     file.Open("XFER.LOG");
     file.MapFrom({0, static_cast<std::int64_t>(env.files["XFER.LOG"].size())});
-    RecordReader reader(file, scan);
     LogRecord record;
-    std::vector<std::string> fast;
+    RecordReader reader(file, record, scan);
+    OfferedRecords offered;
+    offered.speed = 100;
     std::int64_t read = 0;
     for (bool complete = true; complete && read < log.lines;) {
-      const RecordReader::Records records = reader.ReadRecords(record, 100, log.lines - read);
+      const RecordReader::Records records = reader.ReadRecords(offered, log.lines - read);
       read += records.count;
       complete = records.complete;
-      if (record.cps > 100) {
-        fast.push_back(std::string(record.alias.view()) + ":" + std::to_string(record.cps) + ":" +
-                       std::string(record.fileName.view()));
-      }
+    }
+    std::vector<std::string> fast;
+    for (const LogRecord& taken : offered.records) {
+      fast.push_back(std::string(taken.alias.view()) + ":" + std::to_string(taken.cps) + ":" +
+                     std::string(taken.fileName.view()));
     }
     EXPECT_EQ(read, log.lines) << env.standardOutput;
     EXPECT_EQ(fast, (std::vector<std::string>{"Across The Edge:4700:F.ZIP",

@@ -159,6 +159,45 @@ void ExpectSameFields(const LogRecord& got, const LogRecord& want) {
 
 enum class Reader { kFullCopy, kWide, kBaseline, kPortable };
 
+// Holds a ReadRecords call that read `read` records against the byte reader's next `read`:
+// each whole one faster than the threshold must have been offered, in order, and no other,
+// and one that the physical end cut off must be the one left in `got`. `complete` is set to whether
+// the byte reader found that one whole; `number` counts the records. Whether the reader, standing
+// where `reference` does, may stop in front of the next record for the end of the bytes at hand:
+// the record does not stand in them with a block and a CPS word's slack to spare, so the block walk
+// cannot read it in place.
+bool NearTheEnd(const ReferenceLog& reference, const InputFile& file) {
+  ReferenceLog peek = reference;
+  LogRecord next;
+  peek.ReadRecord(next);
+  const auto rest = static_cast<std::size_t>(file.end() - file.begin());
+  return rest < peek.position() - reference.position() + kScanBlock + 4;
+}
+
+void ExpectOffered(ReferenceLog& reference, std::int64_t read, const OfferedRecords& offered,
+                   const LogRecord& got, bool& complete, std::int64_t& number) {
+  LogRecord want;
+  std::size_t next = 0;
+  for (std::int64_t k = 1; k <= read; ++k) {
+    ++number;
+    complete = reference.ReadRecord(want);
+    ASSERT_TRUE(complete || k == read) << "read past the cut record " << number;
+    if (complete && want.cps > offered.speed) {
+      ASSERT_LT(next, offered.records.size()) << "record " << number << " was not offered";
+      const LogRecord& taken = offered.records[next++];
+      ASSERT_EQ(taken.cps, want.cps) << "record " << number;
+      ASSERT_EQ(taken.cpsLength, want.cpsLength) << "record " << number;
+      ExpectSameFields(taken, want);
+    }
+  }
+  ASSERT_EQ(next, offered.records.size()) << "a record no faster than " << offered.speed
+                                          << " was offered, or the cut one, by record " << number;
+  if (complete) return;
+  ASSERT_EQ(got.cps, want.cps) << "record " << number;
+  ASSERT_EQ(got.cpsLength, want.cpsLength) << "record " << number;
+  if (got.cps > offered.speed) ExpectSameFields(got, want);
+}
+
 // One log through one reader with one read size and buffer size, from the line count to the
 // record that the physical end cuts off.
 void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::size_t capacity,
@@ -181,40 +220,41 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
   const RecordReader::Scan scan = reader == Reader::kWide       ? RecordReader::Scan::kWide
                                   : reader == Reader::kBaseline ? RecordReader::Scan::kBaseline
                                                                 : RecordReader::Scan::kPortable;
-  RecordReader threshold_reader(file, scan);
-  for (std::int64_t i = 1;; ++i) {
-    SCOPED_TRACE("record " + std::to_string(i));
-    bool want_complete = reference.ReadRecord(want);
+  RecordReader threshold_reader(file, got, scan);
+  OfferedRecords offered;
+  for (std::int64_t i = 0;;) {
+    bool want_complete;
     bool got_complete;
-    std::int16_t threshold = -1;
     if (reader == Reader::kFullCopy) {
+      ++i;
+      SCOPED_TRACE("record " + std::to_string(i));
+      want_complete = reference.ReadRecord(want);
       got_complete = ReadWholeRecord(file, got);
+      EXPECT_EQ(got.cps, want.cps);
+      EXPECT_EQ(got.cpsLength, want.cpsLength);
+      ExpectSameFields(got, want);
     } else {
       const std::int16_t thresholds[] = {0, 0, 9, 950, 999, 1000, 3217, 4798, 4799, -1};
-      threshold = thresholds[random() % std::size(thresholds)];
-      // One record at a time, or a run of them as the tool reads them: every record it passes
-      // over must be one the table would not take, and it may stop early only for a reason.
+      offered.speed = thresholds[random() % std::size(thresholds)];
+      offered.records.clear();
+      // One record at a time, or a run of them as the tool reads them: every record faster
+      // than the threshold must reach the table, and the call may stop early only for a reason.
       const std::int64_t count =
           random() % 2 == 0 ? 1 : 1 + static_cast<std::int64_t>(random() % 40);
       const std::uint64_t refills = file.refills();
-      const RecordReader::Records records = threshold_reader.ReadRecords(got, threshold, count);
-      const std::int64_t read = records.count;
+      const RecordReader::Records records = threshold_reader.ReadRecords(offered, count);
+      ASSERT_GE(records.count, 1);
+      ASSERT_LE(records.count, count);
+      SCOPED_TRACE("records " + std::to_string(i + 1) + " to " + std::to_string(i + records.count) +
+                   ", threshold " + std::to_string(offered.speed));
+      ExpectOffered(reference, records.count, offered, got, want_complete, i);
+      if (::testing::Test::HasFatalFailure()) return;
       got_complete = records.complete;
-      ASSERT_GE(read, 1);
-      ASSERT_LE(read, count);
-      for (std::int64_t k = 1; k < read; ++k, ++i) {
-        ASSERT_TRUE(want_complete);
-        ASSERT_LE(want.cps, threshold) << "passed over record " << i;
-        want_complete = reference.ReadRecord(want);
-      }
-      ASSERT_TRUE(read == count || !got_complete || got.cps > threshold ||
-                  file.refills() != refills)
-          << "stopped after " << read << " of " << count << " records";
+      ASSERT_TRUE(records.count == count || !got_complete || file.refills() != refills ||
+                  NearTheEnd(reference, file))
+          << "stopped after " << records.count << " of " << count << " records";
     }
     ASSERT_EQ(got_complete, want_complete);
-    EXPECT_EQ(got.cps, want.cps);
-    EXPECT_EQ(got.cpsLength, want.cpsLength);
-    if (got.cps > threshold) ExpectSameFields(got, want);
     if (!want_complete || ::testing::Test::HasFailure()) break;
   }
 }
@@ -379,16 +419,17 @@ std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& r
   const std::int64_t n = CountLines(file, reading.scan);
   file.Close();
   log.Open();
-  RecordReader reader(file, reading.scan);
   TopTable table;
   LogRecord record;
+  RecordReader reader(file, record, reading.scan);
   for (std::int64_t i = 0; i < n;) {
     const std::int64_t step = 1 + static_cast<std::int64_t>(random() % 50);
-    const RecordReader::Records read =
-        reader.ReadRecords(record, table.threshold(), std::min(step, n - i));
+    const RecordReader::Records read = reader.ReadRecords(table, std::min(step, n - i));
     i += read.count;
-    table.Offer(record);
-    if (!read.complete) break;
+    if (!read.complete) {
+      table.Offer(record);
+      break;
+    }
   }
   file.Release();
   return Rows(table);
@@ -560,7 +601,7 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
 // Short CPS texts next to a threshold, and the commas in front of them, at every offset of a
 // block and across its edge: the readers tell a text's length and speed from the few bytes
 // before its end, and above the highest three-digit speed from its last four alone. Each
-// reader, given the threshold, must stop at exactly the records above it.
+// reader, given the threshold, must offer exactly the records above it.
 TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
   // Most are no faster than the thresholds, so that a reader passes over runs of them.
   const char* const speeds[] = {"950",  "0950", "949",   "9",    "09",   "",     "5",
@@ -586,29 +627,24 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
         std::vector<unsigned char> buffer(65536);
         InputFile file(env, buffer.data(), buffer.size());
         file.Open("LOG");
-        RecordReader reader(file, scan);
         ReferenceLog reference(bytes);
-        LogRecord want;
         LogRecord got;
+        RecordReader reader(file, got, scan);
+        OfferedRecords offered;
+        offered.speed = threshold;
         bool complete = true;
         std::int64_t record = 0;
         while (complete) {
           const std::uint64_t refills = file.refills();
-          const RecordReader::Records records = reader.ReadRecords(got, threshold, INT64_MAX);
-          const std::int64_t read = records.count;
+          offered.records.clear();
+          const RecordReader::Records records = reader.ReadRecords(offered, INT64_MAX);
+          bool want_complete = false;
+          ExpectOffered(reference, records.count, offered, got, want_complete, record);
+          if (::testing::Test::HasFatalFailure()) return;
           complete = records.complete;
-          for (std::int64_t k = 1; k < read; ++k) {
-            ++record;
-            ASSERT_TRUE(reference.ReadRecord(want));
-            ASSERT_LE(want.cps, threshold) << "passed over record " << record;
-          }
-          ++record;
-          ASSERT_EQ(reference.ReadRecord(want), complete);
-          ASSERT_EQ(got.cps, want.cps) << "record " << record;
-          ASSERT_EQ(got.cpsLength, want.cpsLength) << "record " << record;
-          if (complete && file.refills() == refills) {
-            ASSERT_GT(got.cps, threshold) << "stopped at record " << record;
-          }
+          ASSERT_EQ(want_complete, complete) << "record " << record;
+          ASSERT_TRUE(!complete || file.refills() != refills || NearTheEnd(reference, file))
+              << "stopped at record " << record;
         }
       }
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "log/log_record.h"
 
@@ -21,6 +22,9 @@ class ReferenceLog {
   // The next record from where the last one stopped; false when the physical end cut it off.
   bool ReadRecord(LogRecord& record);
 
+  // The bytes read so far.
+  std::size_t position() const { return position_; }
+
  private:
   // The next byte of the record pass, or -1 once the physical end is passed.
   int Get() {
@@ -29,6 +33,16 @@ class ReferenceLog {
 
   std::string bytes_;
   std::size_t position_ = 0;
+};
+
+// A table for the record reader that takes every record offered to it, against a threshold
+// the test sets, so that a test sees each record the reader found faster.
+struct OfferedRecords {
+  std::int16_t threshold() const { return speed; }
+  void Offer(const LogRecord& record) { records.push_back(record); }
+
+  std::int16_t speed = -1;
+  std::vector<LogRecord> records;
 };
 
 // The CPS text's speed by the rules: 1 to 4 digits, at most 4799; anything else 0.
