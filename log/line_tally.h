@@ -55,17 +55,9 @@ class LineTally {
     return (masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before))) & fresh;
   }
 
-  // Tallies the block at `block`, which has fresh bits and no 0x1A among them, with the `ends`
-  // line ends LineEnds found there.
-  void Pass(const unsigned char* block, const BlockMasks& masks, int ends) {
-    ends_ += ends;
-    after_cr_ = (masks.crs >> (kScanBlock - 1)) != 0;
-    open_line_ = (EndsOf(masks) >> (kScanBlock - 1)) == 0;
-    tallied_ = block + kScanBlock;
-  }
-
   // Tallies the bytes from where the tally stands to `to`, further on in the chunk, which hold
-  // `ends` line ends and no 0x1A; the walk counts them as it goes and hands them over here.
+  // `ends` line ends and no 0x1A; the walk counts them from its masks as it goes and hands them
+  // over here.
   void Advance(std::int64_t ends, const unsigned char* to) {
     if (to == tallied_) return;
     ends_ += ends;

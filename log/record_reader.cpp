@@ -155,7 +155,7 @@ class WalkTally {
       tally_->Cover(block + kScanBlock);
       return false;
     }
-    tally_->Pass(block, masks, Ops::Count(tally_->LineEnds(masks, fresh)));
+    tally_->Advance(Ops::Count(tally_->LineEnds(masks, fresh)), block + kScanBlock);
     at_ = block + kScanBlock;
     return true;
   }
