@@ -23,7 +23,7 @@ void BeforeReading(Env& env, const Config& config, Handle log) {
   if (config.logPath[0] == '\0' && env.IsTerminal(log)) {
     char how[64];
     std::size_t length = 0;
-    for (const char* part : {"; end it with ", env.EndOfInputKeys(), "."}) {
+    for (const char* part : {"; end it with ", kEndOfInputKeys, "."}) {
       for (const char* c = part; *c != '\0' && length + 1 < sizeof how; ++c) how[length++] = *c;
     }
     how[length] = '\0';

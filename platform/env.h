@@ -24,6 +24,14 @@ inline constexpr bool kBackslashSeparatesFolders = true;
 inline constexpr bool kBackslashSeparatesFolders = false;
 #endif
 
+// The keys that end input typed at the terminal: on Windows the console ends it at a Ctrl-Z
+// that starts a line, once Enter sends the line.
+#ifdef _WIN32
+inline constexpr char kEndOfInputKeys[] = "Ctrl-Z and Enter";
+#else
+inline constexpr char kEndOfInputKeys[] = "Ctrl-D";
+#endif
+
 enum class Stream { kInput, kOutput, kError };
 
 // Which file on disk a handle or a path leads to: the device and the inode on POSIX systems, the
@@ -131,8 +139,6 @@ class Env {
   // The current directory's absolute path into `buffer`, NUL-terminated; false where it does
   // not fit or the system cannot say.
   virtual bool CurrentDirectory(char* /*buffer*/, std::size_t /*size*/) { return false; }
-  // The keys that end input typed at the terminal.
-  virtual const char* EndOfInputKeys() { return "Ctrl-D"; }
   // The character set a terminal of the user's shows text in, by the name the system gives it
   // ("UTF-8", "IBM437", "CP850"), or nullptr where it cannot say.
   virtual const char* TerminalCodeset() { return nullptr; }

@@ -414,9 +414,6 @@ class WindowsEnv final : public Env {
     return length > 0 && length < capacity;
   }
 
-  // The console ends typed input at a Ctrl-Z that starts a line, once Enter sends the line.
-  const char* EndOfInputKeys() override { return "Ctrl-Z and Enter"; }
-
   // The console's output code page, by the name a locale would give it.
   const char* TerminalCodeset() override {
     static char name[16] = "CP";

@@ -87,7 +87,6 @@ class FaultToolEnv final : public diz::Env {
   bool CurrentDirectory(char* buffer, std::size_t size) override {
     return system_.CurrentDirectory(buffer, size);
   }
-  const char* EndOfInputKeys() override { return system_.EndOfInputKeys(); }
   const char* TerminalCodeset() override { return system_.TerminalCodeset(); }
   diz::NativeConsole* SystemConsole() override { return system_.SystemConsole(); }
   void RestoreOnInterrupt(diz::Handle handle, const char* sequences, std::size_t size, int column,
