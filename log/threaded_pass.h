@@ -24,7 +24,7 @@
 
 namespace diz {
 
-class ThreadedPass final : public InputFile::WindowListener {
+class ThreadedPass final : public WindowRing::Listener {
  public:
   // The threads that pay for a log of `size` bytes on `processors`: one for a log the reader
   // alone reads before walkers beside it would have started and had a window of their own,

@@ -48,7 +48,7 @@ void WindowScanner::Mapped(std::int64_t number, const unsigned char* begin,
                            const unsigned char* end, int before) {
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    Job& job = shared_->jobs[number % InputFile::kMostWindows];
+    Job& job = shared_->jobs[number % WindowRing::kMostWindows];
     job.state = State::kQueued;
     job.number = number;
     job.begin = begin;
@@ -77,13 +77,13 @@ void WindowScanner::RunThread(void* begun) {
 
 void WindowScanner::Unmapping(std::int64_t number) {
   std::unique_lock<std::mutex> lock(shared_->mutex);
-  Job& job = shared_->jobs[number % InputFile::kMostWindows];
+  Job& job = shared_->jobs[number % WindowRing::kMostWindows];
   shared_->done.wait(lock, [&job] { return job.state != State::kWalking; });
   job.state = State::kFree;
 }
 
 const WindowWalk& WindowScanner::Walk(std::int64_t number) {
-  Job& job = shared_->jobs[number % InputFile::kMostWindows];
+  Job& job = shared_->jobs[number % WindowRing::kMostWindows];
   std::unique_lock<std::mutex> lock(shared_->mutex);
   if (job.state == State::kQueued) {
     job.state = State::kWalking;

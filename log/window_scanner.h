@@ -37,7 +37,7 @@ struct WindowWalk {
   bool openLine = false;  // without a 0x1A: the window's last byte is inside a line
 };
 
-class WindowScanner final : public InputFile::WindowListener {
+class WindowScanner final : public WindowRing::Listener {
  public:
   static constexpr int kMostThreads = 8;
 
@@ -82,7 +82,7 @@ class WindowScanner final : public InputFile::WindowListener {
     std::condition_variable queued;
     std::condition_variable done;
     bool stopping = false;
-    std::array<Job, InputFile::kMostWindows> jobs{};
+    std::array<Job, WindowRing::kMostWindows> jobs{};
   };
 
   // The queued job of the lowest number, or nullptr; called with the lock held, as is

@@ -16,14 +16,10 @@ namespace diz {
 
 class InputFile {
  public:
-  using WindowListener = WindowRing::Listener;
-  static constexpr std::size_t kMapWindow = WindowRing::kMapWindow;
-  static constexpr int kMostWindows = WindowRing::kMostWindows;
-
   // `map_window` is the size of a mapped window, a multiple of Env::kMapAlignment; tests map
   // smaller ones to reach a window's edge on a small file.
   InputFile(Env& env, unsigned char* buffer, std::size_t capacity,
-            std::size_t map_window = kMapWindow)
+            std::size_t map_window = WindowRing::kMapWindow)
       : env_(&env),
         buffer_(buffer),
         ring_(&env, buffer, capacity, map_window),
@@ -51,9 +47,9 @@ class InputFile {
   // sooner than `place.size`: a file found shorter than that was cut under the reader, which
   // ends the run with a failed read (161), so that no bulletin is made from part of it.
   void MapFrom(const FilePlace& place);
-  // Keeps up to `windows` (fewer than kMostWindows) windows mapped beyond the one being read,
-  // each told to `listener`. Set before the first Refill after MapFrom.
-  void MapAhead(int windows, WindowListener* listener) { ring_.Ahead(windows, listener); }
+  // Keeps up to `windows` (fewer than WindowRing::kMostWindows) windows mapped beyond the one
+  // being read, each told to `listener`. Set before the first Refill after MapFrom.
+  void MapAhead(int windows, WindowRing::Listener* listener) { ring_.Ahead(windows, listener); }
   // Gives back the mapped windows, if any; a window the file shrank under fails as a read.
   void Release();
 

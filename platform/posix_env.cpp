@@ -25,7 +25,7 @@
 #include "platform/env.h"
 #include "platform/error_number.h"
 #include "platform/fault_seam.h"
-#include "platform/input_file.h"
+#include "platform/window_ring.h"
 
 namespace diz {
 namespace {
@@ -151,7 +151,7 @@ struct MappedView {
   std::atomic<std::size_t> count{0};
   std::atomic<bool> lost{false};
 };
-MappedView mapped_views[InputFile::kMostWindows];
+MappedView mapped_views[WindowRing::kMostWindows];
 std::size_t page_size = 4096;
 
 void OnBusError(int /*signal*/, siginfo_t* info, void* /*context*/) {
