@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/run.h"
-#include "log/line_count.h"
 #include "log/record_reader.h"
 #include "log/threaded_pass.h"
+#include "log/transfer_log.h"
 #include "log_generator.h"
 #include "platform/input_file.h"
 #include "rank/top_table.h"

@@ -1,10 +1,20 @@
 #include "log/transfer_log.h"
 
-#include "log/line_count.h"
 #include "log/line_tally.h"
 #include "platform/failure.h"
 
 namespace diz {
+
+std::int64_t CountLines(InputFile& log, RecordReader::Scan scan) {
+  LineTally tally(LineScanFor(scan));
+  while (!tally.fixed() && log.Refill()) {
+    tally.Enter(log.begin());
+    tally.Cover(log.end());
+    log.Consume(tally.tallied());
+  }
+  tally.Finish();
+  return tally.lines();
+}
 
 void TransferLog::Open(const char* path) {
   path_ = path;

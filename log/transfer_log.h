@@ -10,10 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "log/record_reader.h"
 #include "platform/env.h"
 #include "platform/input_file.h"
 
 namespace diz {
+
+// The line count of `log` from its current position up to its logical end: a line ends at CR
+// (a LF right after it belongs to the line end), at a lone LF, or at 0x1A or the physical end,
+// which also end the log. It is the LineTally of the whole log, as the one reading keeps it on
+// the way, with the line ends found by the instructions of `scan`. The 0x1A that ends the log,
+// if any, and the bytes after it are left unread.
+std::int64_t CountLines(InputFile& log, RecordReader::Scan scan = RecordReader::Scan::kWide);
 
 class TransferLog {
  public:

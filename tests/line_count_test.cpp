@@ -1,5 +1,3 @@
-#include "log/line_count.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "fake_env.h"
+#include "log/transfer_log.h"
 #include "read_sweep.h"
 
 namespace diz {

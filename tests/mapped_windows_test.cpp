@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fake_env.h"
-#include "log/line_count.h"
 #include "log/record_reader.h"
 #include "log/threaded_pass.h"
+#include "log/transfer_log.h"
 #include "platform/error_number.h"
 #include "platform/input_file.h"
 #include "reference_reader.h"

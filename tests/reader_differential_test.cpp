@@ -13,9 +13,9 @@
 
 #include "fake_env.h"
 #include "log/byte_scan.h"
-#include "log/line_count.h"
 #include "log/record_reader.h"
 #include "log/threaded_pass.h"
+#include "log/transfer_log.h"
 #include "platform/input_file.h"
 #include "platform/processor.h"
 #include "rank/top_table.h"
