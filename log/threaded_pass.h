@@ -1,24 +1,35 @@
 // The one reading of a run without the box, into the table: a mapped log on several threads,
-// any other log by the reader alone. The windows ahead of the reader are walked by a
-// WindowScanner; the reader takes over a window's walk where its own arrives at that walk's
-// start, with the window's line ends, and reads itself only the records in between, those that
-// run across the windows' edges. n is then the sum of the windows' line ends up to the first
-// 0x1A, which bounds the pass from there as the line-count pass would. Read by the reader alone,
-// the log's lines are tallied as its records go by: until the first 0x1A every record read is
-// one of the first n; that 0x1A fixes n, and from there the pass goes on to its n-th record as
-// the two-pass run does. Without any 0x1A the only record past n is what follows the last line
-// end, a LF after a CR or nothing, whose speed is 0; it is not offered either.
+// any other log by the reader alone. The windows mapped ahead of the reader are walked on the
+// other threads, each from where a record most likely starts, just after its first line end,
+// to the last record that ends in it, or to the n-th line's where a 0x1A fixes n: the records,
+// the ten fastest of them and the window's line ends. The reader takes over a window's walk
+// only where its own reading arrives exactly where that walk began, so a wrong guess costs
+// time, never a record; it reads itself the records in between, those that run across the
+// windows' edges. n is then the sum of the windows' line ends up to the first 0x1A, which bounds
+// the pass from there as the line-count pass would. Read by the reader alone, the log's lines
+// are tallied as its records go by: until the first 0x1A every record read is one of the first
+// n; that 0x1A fixes n, and from there the pass goes on to its n-th record as the two-pass run
+// does. Without any 0x1A the only record past n is what follows the last line end, a LF after a
+// CR or nothing, whose speed is 0; it is not offered either. Only the reader's thread calls the
+// Env; the others read the mapped bytes and wait for work. The pass does not wait for its
+// threads to end, which takes the system about a millisecond (their stacks given back), only
+// for their walks.
 #ifndef DIZ10OVA_LOG_THREADED_PASS_H_
 #define DIZ10OVA_LOG_THREADED_PASS_H_
 
+#include <array>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "log/line_tally.h"
 #include "log/log_record.h"
 #include "log/read_log.h"
 #include "log/record_reader.h"
-#include "log/window_scanner.h"
+#include "platform/env.h"
 #include "platform/input_file.h"
 #include "rank/top_table.h"
 
@@ -29,8 +40,10 @@ class ThreadedPass final : public WindowRing::Listener {
   // The threads that pay for a log of `size` bytes on `processors`: one for a log the reader
   // alone reads before walkers beside it would have started and had a window of their own,
   // and one on two processors, where the walker's gain was seen to be less than the reader's
-  // waiting on it (see the developers' document); otherwise one per processor.
+  // waiting on it (see the developers' document); otherwise one per processor, at most
+  // kMostThreads.
   static constexpr std::int64_t kThreadsPayFrom = std::int64_t{8} << 20;
+  static constexpr int kMostThreads = 8;
   // The processors are asked of `env` only for a log that large: that takes a few files' reads.
   static int ThreadsFor(std::int64_t size, Env& env) {
     if (size < kThreadsPayFrom) return 1;
@@ -38,11 +51,17 @@ class ThreadedPass final : public WindowRing::Listener {
     return processors >= 3 ? processors : 1;
   }
 
-  // Reads on `threads` threads in all, the others started through `env`; with one, or a log
-  // that is not mapped, by the reader alone.
+  // What a walk takes of a thread's stack, with room to spare (sanitizers' frames are larger):
+  // the threads are started with stacks of this size, not the system's 8 MiB, which under an
+  // address-space limit would leave no room for the windows.
+  static constexpr std::size_t kThreadStack = std::size_t{256} << 10;
+
+  // Reads on `threads` threads in all (at most kMostThreads), the others started through
+  // `env`; with one, or a log that is not mapped, by the reader alone.
   ThreadedPass(Env& env, InputFile& log, int threads,
                RecordReader::Scan scan = RecordReader::Scan::kWide);
-  // The log is told of it no more; windows it still has mapped are given back without it.
+  // The log is told of it no more, and once the walks under way are done no thread reads a
+  // window again; windows the log still has mapped are given back without it.
   ~ThreadedPass() override;
   ThreadedPass(const ThreadedPass&) = delete;
   ThreadedPass& operator=(const ThreadedPass&) = delete;
@@ -64,12 +83,54 @@ class ThreadedPass final : public WindowRing::Listener {
   // n, the count the line-count pass would have given.
   std::int64_t lines() const { return lines_; }
 
-  // The scanner walks each window mapped; a window's line count is taken before it is gone.
+  // Each window mapped is queued for a walk; a window's line count is taken before it is gone.
   void Mapped(std::int64_t number, const unsigned char* begin, const unsigned char* end,
               int before) override;
   void Unmapping(std::int64_t number) override;
 
  private:
+  struct WindowWalk {
+    // Where the walk began, nullptr for a window without a line end; where the first record it
+    // did not read begins: the one the window's end cuts off, or the first past n.
+    const unsigned char* start = nullptr;
+    const unsigned char* stop = nullptr;
+    std::int64_t records = 0;
+    TopTable table;  // the ten fastest of those records
+    // The window's line ends, or, where a 0x1A stands in it, the lines in front of that 0x1A
+    // as the line-count pass counts them, from the window's first byte on.
+    bool endOfText = false;
+    std::int64_t lines = 0;
+    bool openLine = false;  // without a 0x1A: the window's last byte is inside a line
+  };
+
+  enum class State { kFree, kQueued, kWalking, kDone };
+  struct Job {
+    State state = State::kFree;
+    std::int64_t number = 0;
+    const unsigned char* begin = nullptr;
+    const unsigned char* end = nullptr;
+    int before = -1;
+    WindowWalk walk;
+  };
+
+  // What the threads share with the reader's: each thread holds it until it ends, which may be
+  // after the pass is gone.
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::condition_variable done;
+    bool stopping = false;
+    std::array<Job, WindowRing::kMostWindows> jobs{};
+  };
+
+  struct ThreadStart {
+    std::shared_ptr<Shared> shared;
+    RecordReader::Scan scan;
+  };
+
+  // The windows to keep mapped ahead of the one being read: one for each other thread.
+  int windows_ahead() const { return threads_ - 1; }
+
   // Reads to the pass's end, with the line count of the windows' walks where the log is mapped
   // and of the reader's own tally where it is not.
   void ReadPass(LogRecord& record, TopTable& table, bool mapped);
@@ -84,9 +145,25 @@ class ThreadedPass final : public WindowRing::Listener {
   // Tells the watcher, if any, of `records` read.
   void Tell(std::int64_t records);
 
+  // The walk of window `number`, made by the reader's thread when no other has begun it.
+  const WindowWalk& Walk(std::int64_t number);
+  // The queued job of the lowest number, or nullptr; called with the lock held, as is
+  // AnyWalking.
+  static Job* NextQueued(Shared& shared);
+  static bool AnyWalking(const Shared& shared);
+  static void Work(Shared& shared, RecordReader::Scan scan);
+  // A started thread's Work, `begun` the ThreadStart it owns from then on.
+  static void RunThread(void* begun);
+  static void WalkWindow(Job& job, RecordReader::Scan scan);
+
+  Env& env_;
   InputFile& log_;
+  const int threads_;
   const RecordReader::Scan scan_;
-  WindowScanner scanner_;
+  // Made only for more than one thread: with its windows' tables it is some 200 KiB, which a
+  // run on one thread would clear for nothing.
+  const std::shared_ptr<Shared> shared_;
+  bool started_ = false;  // the threads are started, with the first window
   LineTally tally_;
   std::optional<RecordReader> reader_;  // made once it is known whether the log is mapped
   std::int64_t read_ = 0;
