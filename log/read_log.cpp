@@ -22,23 +22,22 @@ LogRead ReadLogTwice(Env& env, TransferLog& log, const char* path, LogRecord& re
                      TopTable& table, LogWatcher& watcher) {
   log.Open(path);
   watcher.Opened(log.file().handle());
-  // A log on disk large enough is read on threads in both passes: the one reading of a run
-  // without the box gives the line count, its table thrown away; the record pass then reads the
-  // first n records, on the same threads as without the box or on the reader's alone.
+  // A log on disk large enough is read on threads in both passes, the same ones: the one
+  // reading of a run without the box gives the line count, its table thrown away; the record
+  // pass then reads the first n records, on the threads or on the reader's alone.
   const int threads = ThreadedPass::ThreadsFor(log.file().size_at_open(), env);
+  ThreadedPass pass(env, log.file(), threads);
   std::int64_t n = 0;
   if (threads > 1) {
     TopTable unused;
-    ThreadedPass count(env, log.file(), threads);
-    count.Read(record, unused);
-    n = count.lines();
+    pass.Read(record, unused);
+    n = pass.lines();
   } else {
     n = log.CountRecords();
   }
   watcher.Counted(n);
 
   log.Rewind();
-  ThreadedPass pass(env, log.file(), threads);
   pass.ReadFirst(n, record, table, watcher);
   if (!pass.complete()) watcher.EndedEarly();
   // A log that shrank under its mapped window ends the run here, before any bulletin.

@@ -57,7 +57,12 @@ void ThreadedPass::Read(LogRecord& record, TopTable& table) {
 
 void ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
                              LogWatcher& watcher) {
-  // n is fixed from the start, so no line ends are counted.
+  // n is fixed from the start, so no line ends are counted. The pass may follow a Read of the
+  // same log, on the same threads, from its first byte again.
+  read_ = 0;
+  counted_ = 0;
+  taken_ = -1;
+  complete_ = true;
   fixed_ = true;
   lines_ = n;
   watcher_ = &watcher;

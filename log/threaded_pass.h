@@ -70,7 +70,8 @@ class ThreadedPass final : public WindowRing::Listener {
   // `record`.
   void Read(LogRecord& record, TopTable& table);
 
-  // The record pass after a line count of `n`: reads the first n records, offering `table`
+  // The record pass after a line count of `n`, the log's first byte next: reads the first n
+  // records, offering `table`
   // every record that could enter and telling `watcher` of the complete records read each time
   // it has read more, at the latest at each window or buffer of the log; a reading that passes
   // many records at once tells them at once. The log's end may come sooner: then the record it

@@ -143,14 +143,16 @@ TEST(BulletinRun, AFailingStandardOutputGives101) {
   EXPECT_EQ(env.standardOutput, "");
 }
 
-// With the box, a log on disk large enough is walked on threads: the box must go through the
-// same percentages in the same order as on one processor, and the bulletin be the same.
+// With the box, a log on disk large enough is walked on threads, the same ones in both passes:
+// the box must go through the same percentages in the same order as on one processor, and the
+// bulletin be the same.
 TEST(BulletinRun, TheBoxShowsTheSamePercentagesOnThreads) {
   std::string log = e2e::SpreadLog(std::size_t{9} << 20);
   struct Seen {
     int code;
     std::string box;
     std::string bulletin;
+    int threadsStarted;
   };
   const auto run = [](const std::string& bytes, int processors) {
     FakeEnv env;
@@ -159,8 +161,10 @@ TEST(BulletinRun, TheBoxShowsTheSamePercentagesOnThreads) {
     env.mapsFiles = true;
     env.processors = processors;
     env.standardErrorIsTerminal = true;
+    const int threads_that_start = env.threadsThatStart;
     const int code = RunInFakeEnv(env);
-    return Seen{code, env.standardError, env.files["TOP.BBS"]};
+    return Seen{code, env.standardError, env.files["TOP.BBS"],
+                threads_that_start - env.threadsThatStart};
   };
   // Lines without a comma at the end count as lines but make no record: the record pass meets
   // the log's end before its n-th record, and the box goes to 100 from where it was.
@@ -180,6 +184,8 @@ TEST(BulletinRun, TheBoxShowsTheSamePercentagesOnThreads) {
     EXPECT_NE(one.box.find("100"), std::string::npos);
     EXPECT_EQ(eight.box, one.box);
     EXPECT_EQ(eight.bulletin, one.bulletin);
+    EXPECT_EQ(one.threadsStarted, 0);
+    EXPECT_EQ(eight.threadsStarted, 7);
   }
 }
 
