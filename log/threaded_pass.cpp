@@ -46,14 +46,7 @@ ThreadedPass::~ThreadedPass() {
   shared_->queued.notify_all();
 }
 
-void ThreadedPass::Read(LogRecord& record, TopTable& table) {
-  // Whether the log is mapped is known once its first bytes are there; the tally of a log that
-  // is not starts with them.
-  if (windows_ahead() > 0) log_.Refill();
-  const bool mapped = windows_ahead() > 0 && log_.mapped();
-  reader_.emplace(log_, record, scan_, mapped ? nullptr : &tally_);
-  ReadPass(record, table, mapped);
-}
+void ThreadedPass::Read(LogRecord& record, TopTable& table) { ReadPass(record, table); }
 
 void ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
                              LogWatcher& watcher) {
@@ -66,14 +59,15 @@ void ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
   fixed_ = true;
   lines_ = n;
   watcher_ = &watcher;
-  if (n <= 0) return;
-  if (windows_ahead() > 0) log_.Refill();
-  const bool mapped = windows_ahead() > 0 && log_.mapped();
-  reader_.emplace(log_, record, scan_);
-  ReadPass(record, table, mapped);
+  if (n > 0) ReadPass(record, table);
 }
 
-void ThreadedPass::ReadPass(LogRecord& record, TopTable& table, bool mapped) {
+void ThreadedPass::ReadPass(LogRecord& record, TopTable& table) {
+  // Whether the log is mapped is known once its first bytes are there; the tally of a log that
+  // is not, and whose n is not fixed yet, starts with them.
+  if (windows_ahead() > 0) log_.Refill();
+  const bool mapped = windows_ahead() > 0 && log_.mapped();
+  reader_.emplace(log_, record, scan_, mapped || fixed_ ? nullptr : &tally_);
   for (;;) {
     if (mapped && log_.mapped()) CountWindows(log_.window_number());
     if (mapped && TakeWalk(table)) continue;

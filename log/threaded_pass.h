@@ -132,9 +132,9 @@ class ThreadedPass final : public WindowRing::Listener {
   // The windows to keep mapped ahead of the one being read: one for each other thread.
   int windows_ahead() const { return threads_ - 1; }
 
-  // Reads to the pass's end, with the line count of the windows' walks where the log is mapped
-  // and of the reader's own tally where it is not.
-  void ReadPass(LogRecord& record, TopTable& table, bool mapped);
+  // Reads to the pass's end, with the line count, unless n is fixed, of the windows' walks
+  // where the log is mapped and of the reader's own tally where it is not.
+  void ReadPass(LogRecord& record, TopTable& table);
   // Fixes n where the reading has found it: the reader's tally, where the log is not mapped,
   // or the windows' line ends at the log's end.
   void FixLines(bool mapped, bool complete);
