@@ -1,17 +1,17 @@
-// The one reading of a run without the box, into the table: a mapped log on several threads,
-// any other log by the reader alone. The windows mapped ahead of the reader are walked on the
-// other threads, each from where a record most likely starts, just after its first line end,
-// to the last record that ends in it, or to the n-th line's where a 0x1A fixes n: the records,
-// the ten fastest of them and the window's line ends. The reader takes over a window's walk
-// only where its own reading arrives exactly where that walk began, so a wrong guess costs
-// time, never a record; it reads itself the records in between, those that run across the
-// windows' edges. n is then the sum of the windows' line ends up to the first 0x1A, which bounds
-// the pass from there as the line-count pass would. Read by the reader alone, the log's lines
-// are tallied as its records go by: until the first 0x1A every record read is one of the first
-// n; that 0x1A fixes n, and from there the pass goes on to its n-th record as the two-pass run
-// does. Without any 0x1A the only record past n is what follows the last line end, a LF after a
-// CR or nothing, whose speed is 0; it is not offered either. Only the reader's thread calls the
-// Env; the others read the mapped bytes and wait for work. The pass does not wait for its
+// The one reading of a run without the box, into the table, and with the box both passes, on
+// the same threads: a mapped log on several threads, any other log by the reader alone. The windows
+// mapped ahead of the reader are walked on the other threads, each from where a record most likely
+// starts, just after its first line end, to the last record that ends in it, or to the n-th line's
+// where a 0x1A fixes n: the records, the ten fastest of them and the window's line ends. The reader
+// takes over a window's walk only where its own reading arrives exactly where that walk began, so a
+// wrong guess costs time, never a record; it reads itself the records in between, those that run
+// across the windows' edges. n is then the sum of the windows' line ends up to the first 0x1A,
+// which bounds the pass from there as the line-count pass would. Read by the reader alone, the
+// log's lines are tallied as its records go by: until the first 0x1A every record read is one of
+// the first n; that 0x1A fixes n, and from there the pass goes on to its n-th record as the
+// two-pass run does. Without any 0x1A the only record past n is what follows the last line end, a
+// LF after a CR or nothing, whose speed is 0; it is not offered either. Only the reader's thread
+// calls the Env; the others read the mapped bytes and wait for work. The pass does not wait for its
 // threads to end, which takes the system about a millisecond (their stacks given back), only
 // for their walks.
 #ifndef DIZ10OVA_LOG_THREADED_PASS_H_
@@ -71,11 +71,10 @@ class ThreadedPass final : public WindowRing::Listener {
   void Read(LogRecord& record, TopTable& table);
 
   // The record pass after a line count of `n`, the log's first byte next: reads the first n
-  // records, offering `table`
-  // every record that could enter and telling `watcher` of the complete records read each time
-  // it has read more, at the latest at each window or buffer of the log; a reading that passes
-  // many records at once tells them at once. The log's end may come sooner: then the record it
-  // cut off was offered, and complete() is false.
+  // records, offering `table` every record that could enter and telling `watcher` of the
+  // complete records read each time it has read more, at the latest at each window or buffer of
+  // the log; a reading that passes many records at once tells them at once. The log's end may
+  // come sooner: then the record it cut off was offered, and complete() is false.
   void ReadFirst(std::int64_t n, LogRecord& record, TopTable& table, LogWatcher& watcher);
   bool complete() const { return complete_; }
 
