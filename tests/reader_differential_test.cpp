@@ -540,7 +540,8 @@ std::string ManyWindowLog(std::mt19937_64& random) {
 }
 
 // The run without the box, its mapped log walked on other threads as well, against the rules:
-// the same table, the same n and the same records read, whatever the threads and the windows.
+// the same table, the same n and the same records read, whatever the threads and the windows;
+// then, as with the box, the record pass on the same threads.
 TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
   const std::uint64_t cases = FromEnvironment("DIZ10OVA_DIFFERENTIAL_CASES", 1000) / 5;
   const std::uint64_t seed = FromEnvironment("DIZ10OVA_DIFFERENTIAL_SEED", 20261225);
@@ -554,18 +555,9 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     const int threads = 2 + static_cast<int>(random() % 7);
     TestLog log(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
     TopTable table;
-    {
-      ThreadedPass reader(log.env, log.file, threads, scan);
-      LogRecord record;
-      reader.Read(record, table);
-      log.file.Release();
-      EXPECT_EQ(reader.lines(), want.n);
-      EXPECT_EQ(std::min(reader.read(), reader.lines()), want.read);
-    }
-    EXPECT_EQ(Rows(table), want.rows);
-    EXPECT_EQ(log.env.mappedViews, 0);
-    // The record pass of a run with the box, n from the line count, on the same threads: the
-    // same table, and the records it says it has read only ever more, up to n.
+    // The record pass of a run with the box follows on the same pass and threads, the log
+    // opened again, n from the line count: the same table, and the records it says it has read
+    // only ever more, up to n.
     struct Told final : LogWatcher {
       void Opened(Handle /*log*/) override {}
       void Counted(std::int64_t /*n*/) override {}
@@ -576,19 +568,26 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
       void EndedEarly() override {}
       std::int64_t last = 0;
     } told;
-    TestLog again(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
     TopTable counted;
     {
-      ThreadedPass reader(again.env, again.file, threads, scan);
+      ThreadedPass reader(log.env, log.file, threads, scan);
       LogRecord record;
+      reader.Read(record, table);
+      log.file.Close();
+      EXPECT_EQ(reader.lines(), want.n);
+      EXPECT_EQ(std::min(reader.read(), reader.lines()), want.read);
+      EXPECT_EQ(log.env.mappedViews, 0);
+      log.Open();
       if (want.n > 0) {
         reader.ReadFirst(want.n, record, counted, told);
         EXPECT_EQ(std::min(reader.read(), want.n), want.read);
         EXPECT_LE(told.last, want.n);
         EXPECT_EQ(told.last, reader.complete() ? reader.read() : reader.read() - 1);
       }
-      again.file.Release();
+      log.file.Release();
     }
+    EXPECT_EQ(Rows(table), want.rows);
+    EXPECT_EQ(log.env.mappedViews, 0);
     EXPECT_EQ(Rows(counted), want.rows);
     if (HasFailure()) {
       ADD_FAILURE() << "case " << c << " of seed " << seed << ", scan " << static_cast<int>(scan)
