@@ -46,8 +46,6 @@ ThreadedPass::~ThreadedPass() {
   shared_->queued.notify_all();
 }
 
-void ThreadedPass::Read(LogRecord& record, TopTable& table) { ReadPass(record, table); }
-
 void ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
                              LogWatcher& watcher) {
   // n is fixed from the start, so no line ends are counted. The pass may follow a Read of the
@@ -59,10 +57,10 @@ void ThreadedPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
   fixed_ = true;
   lines_ = n;
   watcher_ = &watcher;
-  if (n > 0) ReadPass(record, table);
+  if (n > 0) Read(record, table);
 }
 
-void ThreadedPass::ReadPass(LogRecord& record, TopTable& table) {
+void ThreadedPass::Read(LogRecord& record, TopTable& table) {
   // Whether the log is mapped is known once its first bytes are there; the tally of a log that
   // is not, and whose n is not fixed yet, starts with them.
   if (windows_ahead() > 0) log_.Refill();

@@ -67,7 +67,8 @@ class ThreadedPass final : public WindowRing::Listener {
   ThreadedPass& operator=(const ThreadedPass&) = delete;
 
   // Reads the pass to its end, offering `table` every record of it that could enter, through
-  // `record`.
+  // `record`, with the line count, unless n is fixed, of the windows' walks where the log is
+  // mapped and of the reader's own tally where it is not.
   void Read(LogRecord& record, TopTable& table);
 
   // The record pass after a line count of `n`, the log's first byte next: reads the first n
@@ -131,9 +132,6 @@ class ThreadedPass final : public WindowRing::Listener {
   // The windows to keep mapped ahead of the one being read: one for each other thread.
   int windows_ahead() const { return threads_ - 1; }
 
-  // Reads to the pass's end, with the line count, unless n is fixed, of the windows' walks
-  // where the log is mapped and of the reader's own tally where it is not.
-  void ReadPass(LogRecord& record, TopTable& table);
   // Fixes n where the reading has found it: the reader's tally, where the log is not mapped,
   // or the windows' line ends at the log's end.
   void FixLines(bool mapped, bool complete);
