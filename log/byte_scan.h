@@ -88,6 +88,12 @@ struct BlockMasks {
 // CR or LF, the bytes that can end a CPS field.
 inline std::uint64_t EndsOf(const BlockMasks& masks) { return masks.crs | masks.lfs; }
 
+// The line ends of a block: its CRs, and its LFs that no CR directly precedes, `cr_before`
+// being 1 where the byte in front of the block is a CR.
+inline std::uint64_t LineEndsOf(const BlockMasks& masks, std::uint64_t cr_before) {
+  return masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before));
+}
+
 // The set bits of a mask, without the POPCNT instruction that x86-64's baseline lacks.
 inline int CountBitsPortable(std::uint64_t mask) {
   mask -= (mask >> 1) & 0x5555555555555555ULL;

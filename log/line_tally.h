@@ -48,13 +48,6 @@ class LineTally {
     return skip < kScanBlock ? ~std::uint64_t{0} << skip : 0;
   }
 
-  // The line ends among the `fresh` bits of a block with `masks`. Only bit 0 needs the byte
-  // before the block, and only when it is fresh, which the tally then knows.
-  std::uint64_t LineEnds(const BlockMasks& masks, std::uint64_t fresh) const {
-    const std::uint64_t cr_before = (fresh & 1) != 0 && after_cr_ ? 1 : 0;
-    return (masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before))) & fresh;
-  }
-
   // Tallies the bytes from where the tally stands to `to`, further on in the chunk, which hold
   // `ends` line ends and no 0x1A; the walk counts them from its masks as it goes and hands them
   // over here.

@@ -121,30 +121,31 @@ struct WideOps {
 };
 #endif
 
-// The tally as the block walk keeps it while it is in step: where it stands, the line ends
-// counted since, and whether the byte before the block is a CR, in registers, handed to the
-// tally when the walk stops. Without a tally it does nothing.
+// The tally as the block walk keeps it while it is in step: where it stands and the line ends
+// counted since, in registers, handed to the tally when the walk stops. Without a tally it
+// does nothing.
 class WalkTally {
  public:
   explicit WalkTally(LineTally* tally)
-      : tally_(tally),
-        at_(tally != nullptr ? tally->tallied() : nullptr),
-        cr_before_(tally != nullptr && tally->after_cr() ? 1 : 0) {}
+      : tally_(tally), at_(tally != nullptr ? tally->tallied() : nullptr) {}
 
-  // Tallies the block at `block`, whose masks are `masks`, where the tally has not been yet;
-  // false when a 0x1A there fixes the count, which stops the walk.
+  // Whether the byte in front of the walk's first block is a CR, as far as the tally knows:
+  // where it stands at that block, that byte's line end is its to count.
+  std::uint64_t cr_before() const { return tally_ != nullptr && tally_->after_cr() ? 1 : 0; }
+
+  // Tallies the block at `block`, whose masks are `masks` and line ends `line_ends`, where the
+  // tally has not been yet; false when a 0x1A there fixes the count, which stops the walk.
   template <class Ops>
-  DIZ10OVA_INLINE bool Block(const unsigned char* block, const BlockMasks& masks) {
+  DIZ10OVA_INLINE bool Block(const unsigned char* block, const BlockMasks& masks,
+                             std::uint64_t line_ends) {
     if (tally_ == nullptr) return true;
-    const std::uint64_t cr_before = cr_before_;
-    cr_before_ = masks.crs >> (kScanBlock - 1);
     if (at_ == block) {
       if (masks.eots != 0) {
         tally_->Advance(ends_, at_);
         tally_->Cover(block + kScanBlock);
         return false;
       }
-      ends_ += Ops::Count(masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before)));
+      ends_ += Ops::Count(line_ends);
       at_ = block + kScanBlock;
       return true;
     }
@@ -155,7 +156,7 @@ class WalkTally {
       tally_->Cover(block + kScanBlock);
       return false;
     }
-    tally_->Advance(Ops::Count(tally_->LineEnds(masks, fresh)), block + kScanBlock);
+    tally_->Advance(Ops::Count(line_ends & fresh), block + kScanBlock);
     at_ = block + kScanBlock;
     return true;
   }
@@ -170,7 +171,6 @@ class WalkTally {
   LineTally* tally_;
   const unsigned char* at_;
   std::int64_t ends_ = 0;
-  std::uint64_t cr_before_;
 };
 
 struct RecordWalk {
@@ -266,19 +266,19 @@ struct RecordWalk {
     const unsigned char* start = block;  // the first byte of the record being looked for
     int commas_before = 0;               // the record's commas in the blocks before this one
     std::uint64_t commas_back = 0;       // the commas of the block before, its last five bytes
-    std::uint64_t cr_before = 0;         // the byte before this block is a CR
     // A record cannot end at its first byte, so a line end there is not looked at.
     std::uint64_t from_start = ~std::uint64_t{1};
     const SpeedFilter filter(threshold);
     std::int64_t read = *done;
     bool stopped = false;
     WalkTally walk_tally(kTally ? tally : nullptr);
+    std::uint64_t cr_before = walk_tally.cr_before();  // the byte before this block is a CR
     while (!stopped && static_cast<std::size_t>(end - block) >= kBlockAndSlack) {
       PrefetchAhead(block);
       const BlockMasks masks = Ops::Masks(block);
-      if (!walk_tally.Block<Ops>(block, masks)) break;
-      std::uint64_t line_ends =
-          (masks.crs | (masks.lfs & ~((masks.crs << 1) | cr_before))) & from_start;
+      const std::uint64_t block_ends = LineEndsOf(masks, cr_before);
+      if (!walk_tally.Block<Ops>(block, masks, block_ends)) break;
+      std::uint64_t line_ends = block_ends & from_start;
       from_start = ~std::uint64_t{0};
       cr_before = masks.crs >> (kScanBlock - 1);
       // Bit k stands for a comma five bytes before byte k, so the five bits from `at` on tell
