@@ -15,7 +15,7 @@
 // (ReadWholeRecord) is the plain reference the tests hold them to:
 //   - the bytes a record's fields and lines end at are found as the masks of BlockMasks
 //     (byte_scan.h): commas, CRs, LFs and 0x1A, 64 bytes at a time; EndsOf names the bytes that
-//     end a CPS text, FindCpsEnd the byte reader's;
+//     end a CPS text, FindCpsEnd the byte reader's, and LineEndsOf the line ends of a block;
 //   - a record is found from its block's masks alone because it ends at the first line end
 //     with exactly kFieldCount commas in front of it (RecordWalk in record_reader.cpp);
 //   - a CPS text of at most four digits fits one 32-bit word, which WordCps converts and

@@ -16,27 +16,23 @@ std::int64_t CountLines(InputFile& log, RecordReader::Scan scan) {
   return tally.lines();
 }
 
-void TransferLog::Open(const char* path) {
+bool TransferLog::OpenOnce(const char* path) {
   path_ = path;
   file_.Open(path);
   FilePlace place;
-  if (env_.IsRegularFile(file_.handle(), &place)) {
-    if (path[0] == '\0') input_start_ = place.offset;
-    file_.MapFrom(place);
-    return;
-  }
+  if (!env_.IsRegularFile(file_.handle(), &place)) return false;
+  if (path[0] == '\0') input_start_ = place.offset;
+  file_.MapFrom(place);
+  return true;
+}
+
+void TransferLog::Open(const char* path) {
+  if (OpenOnce(path)) return;
   const char* directory = "";
   if (const int error = env_.CreateTemporary(&copy_, &directory); error != 0) {
     RuntimeError(env_, error, "create", FileLabel{"temporary file in", directory});
   }
   copy_label_ = FileLabel{"temporary file in", directory};
-}
-
-void TransferLog::OpenOnce(const char* path) {
-  path_ = path;
-  file_.Open(path);
-  FilePlace place;
-  if (env_.IsRegularFile(file_.handle(), &place)) file_.MapFrom(place);
 }
 
 void TransferLog::CloseOnce() {
@@ -69,11 +65,9 @@ void TransferLog::Rewind() {
   }
   file_.Close();
   if (copy_ == -1) {
-    file_.Open(path_);
     // The log may have been replaced between the passes, by a pipe even. Its size is taken
     // again: a log cut between the passes gives the records the second one finds.
-    FilePlace place;
-    if (env_.IsRegularFile(file_.handle(), &place)) file_.MapFrom(place);
+    OpenOnce(path_);
     return;
   }
   MoveBack(copy_, 0, copy_label_);

@@ -32,8 +32,9 @@ class TransferLog {
   // cannot be read again is copied as that pass reads it.
   void Open(const char* path);
 
-  // Opens the log at `path` (standard input when empty) to be read once, from where it stands.
-  void OpenOnce(const char* path);
+  // Opens the log at `path` (standard input when empty) to be read once, from where it stands:
+  // a file on disk through mapped windows, where the system maps it; false for a stream.
+  bool OpenOnce(const char* path);
 
   // The line-count pass: the number of records n. The log stays open.
   std::int64_t CountRecords();
