@@ -179,8 +179,8 @@ struct RecordWalk {
   // first set bit of the end masks after it. False when the record runs to within a block and
   // the slack of a CPS word of the buffer's end.
   template <class Ops>
-  DIZ10OVA_INLINE static bool Locate(const unsigned char* begin, const unsigned char* end,
-                                     const unsigned char** seventh, const unsigned char** stop) {
+  DIZ10OVA_INLINE static bool Find(const unsigned char* begin, const unsigned char* end,
+                                   const unsigned char** seventh, const unsigned char** stop) {
     const auto all = ~std::uint64_t{0};
     const unsigned char* block = begin;
     BlockMasks masks;
@@ -203,30 +203,6 @@ struct RecordWalk {
       ends = EndsOf(Ops::Masks(block));
     }
     *stop = block + std::countr_zero(ends);
-    return true;
-  }
-
-  // A record of a common size stands within the 64 bytes from its first byte, whose masks are
-  // `view`, so its end is their first CR or LF from the eighth byte on (the earliest a CPS
-  // field can end), with at least seven commas in front of it. With exactly seven, the usual
-  // case, the seventh is the last of them. False for any other record.
-  template <class Ops>
-  DIZ10OVA_INLINE static bool FindInView(const BlockMasks& view, const unsigned char* begin,
-                                         const unsigned char** seventh,
-                                         const unsigned char** stop) {
-    const std::uint64_t ends = EndsOf(view) & (~std::uint64_t{0} << kFieldCount);
-    if (ends == 0) return false;
-    const int at = std::countr_zero(ends);
-    std::uint64_t commas = view.commas & ((std::uint64_t{1} << at) - 1);
-    const int seen = Ops::Count(commas);
-    if (seen < kFieldCount) return false;
-    if (seen == kFieldCount) {
-      *seventh = begin + (kScanBlock - 1 - std::countl_zero(commas));
-    } else {
-      for (int k = 1; k < kFieldCount; ++k) commas &= commas - 1;
-      *seventh = begin + std::countr_zero(commas);
-    }
-    *stop = begin + at;
     return true;
   }
 
@@ -336,17 +312,6 @@ struct RecordWalk {
     }
     if (threshold < 0) return false;
     return WalkBlocks<Ops, false, kTally>(log, tally, record, threshold, count, done);
-  }
-
-  // Finds the record at `begin` as FindInView or Locate does, whichever can.
-  template <class Ops>
-  DIZ10OVA_INLINE static bool Find(const unsigned char* begin, const unsigned char* end,
-                                   const unsigned char** seventh, const unsigned char** stop) {
-    if (static_cast<std::size_t>(end - begin) >= kScanBlock + kWordSlack &&
-        FindInView<Ops>(Ops::Masks(begin), begin, seventh, stop)) {
-      return true;
-    }
-    return Locate<Ops>(begin, end, seventh, stop);
   }
 
   // Tallies up to `up_to`: true when that fixes the count.

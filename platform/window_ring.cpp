@@ -33,10 +33,6 @@ void WindowRing::UnmapFront() {
   }
 }
 
-void WindowRing::CheckNotCut(std::int64_t end) {
-  if (end < least_end_) RuntimeError(*env_, kReadFault, "read", label_);
-}
-
 void WindowRing::Release() {
   while (windows_ > 0) UnmapFront();
   active_ = false;
@@ -106,10 +102,9 @@ bool WindowRing::MapOne() {
   mapped_before_ = true;
   // A window shorter than asked for ends at the file's end, which must not come before the
   // size the file had when it was opened.
-  if (const std::int64_t end = start + static_cast<std::int64_t>(count);
-      count < map_window_ && end < least_end_) {
+  if (count < map_window_ && start + static_cast<std::int64_t>(count) < least_end_) {
     GiveBack(view, count);
-    CheckNotCut(end);
+    RuntimeError(*env_, kReadFault, "read", label_);
   }
   const auto skip = static_cast<std::size_t>(next_offset_ - start);
   if (count <= skip) {

@@ -84,8 +84,6 @@ class WindowRing {
   void GiveBack(const unsigned char* view, std::size_t count);
   // Unmaps the window being read.
   void UnmapFront();
-  // Ends the run when the file ends at `end`, before the size it had when it was opened.
-  void CheckNotCut(std::int64_t end);
   Window& WindowAt(int k) { return ring_[(front_ + k) % kMostWindows]; }
 
   Env* env_;
