@@ -28,9 +28,7 @@ void WindowRing::UnmapFront() {
   front_ = (front_ + 1) % kMostWindows;
   --windows_;
   ++front_number_;
-  if (const int error = env_->Unmap(handle_, window.view, window.count); error != 0) {
-    RuntimeError(*env_, error, "read", label_);
-  }
+  GiveBack(window.view, window.count);
 }
 
 void WindowRing::Release() {

@@ -80,7 +80,7 @@ class WindowRing {
   int MapWindow(std::int64_t start, const unsigned char** view, std::size_t* count);
   // Brings a window just mapped into memory ahead of the reading, where the file is not.
   void BringIn(std::int64_t start, const unsigned char* view, std::size_t count);
-  // Unmaps a window never handed out.
+  // Unmaps a window, if there is one.
   void GiveBack(const unsigned char* view, std::size_t count);
   // Unmaps the window being read.
   void UnmapFront();
