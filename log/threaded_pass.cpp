@@ -168,14 +168,7 @@ void ThreadedPass::Unmapping(std::int64_t number) {
 const ThreadedPass::WindowWalk& ThreadedPass::Walk(std::int64_t number) {
   Job& job = shared_->jobs[number % WindowRing::kMostWindows];
   std::unique_lock<std::mutex> lock(shared_->mutex);
-  if (job.state == State::kQueued) {
-    job.state = State::kWalking;
-    lock.unlock();
-    WalkWindow(job, scan_);
-    lock.lock();
-    job.state = State::kDone;
-    shared_->done.notify_all();
-  }
+  if (job.state == State::kQueued) WalkQueued(*shared_, job, lock, scan_);
   shared_->done.wait(lock, [&job] { return job.state == State::kDone; });
   return job.walk;
 }
@@ -207,13 +200,18 @@ void ThreadedPass::Work(Shared& shared, RecordReader::Scan scan) {
     shared.queued.wait(
         lock, [&shared, &job] { return shared.stopping || (job = NextQueued(shared)) != nullptr; });
     if (shared.stopping) return;
-    job->state = State::kWalking;
-    lock.unlock();
-    WalkWindow(*job, scan);
-    lock.lock();
-    job->state = State::kDone;
-    shared.done.notify_all();
+    WalkQueued(shared, *job, lock, scan);
   }
+}
+
+void ThreadedPass::WalkQueued(Shared& shared, Job& job, std::unique_lock<std::mutex>& lock,
+                              RecordReader::Scan scan) {
+  job.state = State::kWalking;
+  lock.unlock();
+  WalkWindow(job, scan);
+  lock.lock();
+  job.state = State::kDone;
+  shared.done.notify_all();
 }
 
 void ThreadedPass::WalkWindow(Job& job, RecordReader::Scan scan) {

@@ -152,6 +152,9 @@ class ThreadedPass final : public WindowRing::Listener {
   static void Work(Shared& shared, RecordReader::Scan scan);
   // A started thread's Work, `begun` the ThreadStart it owns from then on.
   static void RunThread(void* begun);
+  // Walks the queued `job` on the calling thread, the lock held by `lock` let go meanwhile.
+  static void WalkQueued(Shared& shared, Job& job, std::unique_lock<std::mutex>& lock,
+                         RecordReader::Scan scan);
   static void WalkWindow(Job& job, RecordReader::Scan scan);
 
   Env& env_;
