@@ -30,7 +30,7 @@ void Check(bool holds, const char* what) {
 }
 
 struct Row {
-  std::int16_t cps = 0;
+  Cps cps = 0;
   std::string alias;
   std::string date;
   std::string time;

@@ -2,15 +2,15 @@
 
 namespace diz {
 
-std::int16_t ConvertCps(const unsigned char* text, std::int64_t length) {
+Cps ConvertCps(const unsigned char* text, std::int64_t length) {
   if (length < 1 || length > kMostCpsDigits) return 0;
-  std::int16_t cps = 0;
+  Cps cps = 0;
   for (std::int64_t k = 0; k < length; ++k) {
     const int digit = text[k] - '0';
     if (digit < 0 || digit > 9) return 0;
-    cps = static_cast<std::int16_t>(cps * 10 + digit);
+    cps = static_cast<Cps>(cps * 10 + digit);
   }
-  return cps > kHighestCps ? std::int16_t{0} : cps;
+  return cps > kHighestCps ? Cps{0} : cps;
 }
 
 }  // namespace diz

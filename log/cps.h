@@ -15,19 +15,19 @@
 namespace diz {
 
 // The highest speed of three digits: a speed above it has four.
-constexpr std::int16_t kHighestThreeDigitCps = 999;
+constexpr Cps kHighestThreeDigitCps = 999;
 // WordCps, LastFour and SpeedFilter hold a CPS text in one 32-bit word.
 static_assert(kMostCpsDigits == 4 && kHighestCps > kHighestThreeDigitCps,
               "a CPS text of other lengths needs a wider word here");
 
-std::int16_t ConvertCps(const unsigned char* text, std::int64_t length);
+Cps ConvertCps(const unsigned char* text, std::int64_t length);
 
 // ConvertCps for a text of `length` bytes where 4 bytes can be read at `text`, without a
 // branch: the text goes right-aligned into one word, "0"s in front, all four bytes are checked
 // and weighted at once, and a text of the wrong length, with other bytes than digits or above
 // the highest speed gives 0 by a mask. A fifth of a long log's texts can be such, in no order a
 // branch could learn.
-DIZ10OVA_INLINE std::int16_t WordCps(const unsigned char* text, std::int64_t length) {
+DIZ10OVA_INLINE Cps WordCps(const unsigned char* text, std::int64_t length) {
   const bool short_text = static_cast<std::uint64_t>(length - 1) < 4;
   // The lesser of length and 4 by a mask, which compilers otherwise turn into a branch.
   const auto all = static_cast<std::uint64_t>(length);
@@ -42,7 +42,7 @@ DIZ10OVA_INLINE std::int16_t WordCps(const unsigned char* text, std::int64_t len
   const std::uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF;
   const std::uint64_t cps = (pairs & 0xFF) * 100 + (pairs >> 16);
   const bool kept = short_text && digits_only && cps <= static_cast<std::uint64_t>(kHighestCps);
-  return static_cast<std::int16_t>(cps & (std::uint64_t{0} - std::uint64_t{kept}));
+  return static_cast<Cps>(cps & (std::uint64_t{0} - std::uint64_t{kept}));
 }
 
 // The last four bytes in front of `stop` as a word, the byte nearest `stop` lowest, so that
@@ -69,7 +69,7 @@ constexpr std::uint32_t SpeedWord(int cps) {
 // only such texts are converted: most of a long log's are too slow by their bytes alone.
 class SpeedFilter {
  public:
-  explicit SpeedFilter(std::int16_t threshold)
+  explicit SpeedFilter(Cps threshold)
       : threshold_word_(SpeedWord(threshold)), highest_word_(SpeedWord(kHighestCps)) {}
 
   // The text ends at `stop`. With `kFourDigits`, for a threshold above kHighestThreeDigitCps:

@@ -24,6 +24,8 @@
 #define DIZ10OVA_LOG_LOG_FORMAT_H_
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "platform/pc_text.h"
 
@@ -36,7 +38,11 @@ constexpr unsigned char kLf = '\n';
 constexpr int kFieldCount = 7;              // the comma-ended fields before the CPS text
 constexpr int kMostCpsDigits = 4;           // the longest CPS text that is a speed
 constexpr int kCpsTextCapacity = 100;       // the bytes of the CPS text a record keeps
-constexpr std::int16_t kHighestCps = 4799;  // 4800 and above are taken as no speed
+constexpr std::int32_t kHighestCps = 4799;  // a higher text is taken as no speed
+
+// A speed: 16 bits while the highest fits them, so that the table's rows stay small.
+using Cps = std::conditional_t<kHighestCps <= std::numeric_limits<std::int16_t>::max(),
+                               std::int16_t, std::int32_t>;
 
 }  // namespace diz
 

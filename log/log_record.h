@@ -23,7 +23,7 @@ struct LogRecord {
   // Every byte of the CPS field counts, also those past the hundredth, so an overlong text
   // can never pass for a short one.
   std::int64_t cpsLength = 0;
-  std::int16_t cps = 0;
+  Cps cps = 0;
 };
 
 // Fields 1 to 7 of `record` in the order the log holds them.

@@ -211,8 +211,7 @@ struct RecordWalk {
   // is consumed, copied if it beats the threshold, and the walk stops there: true.
   DIZ10OVA_INLINE static bool TakeRecord(InputFile& log, LogRecord& record,
                                          const unsigned char* start, const unsigned char* seventh,
-                                         const unsigned char* stop, std::int16_t threshold,
-                                         bool last) {
+                                         const unsigned char* stop, Cps threshold, bool last) {
     record.cpsLength = stop - (seventh + 1);
     record.cps = WordCps(seventh + 1, record.cpsLength);
     if (record.cps <= threshold && !last) return false;
@@ -234,8 +233,7 @@ struct RecordWalk {
   // a block with a 0x1A not yet tallied stops the walk in front of the record it is in.
   template <class Ops, bool kFourDigits, bool kTally>
   DIZ10OVA_INLINE static bool WalkBlocks(InputFile& log, LineTally* tally, LogRecord& record,
-                                         std::int16_t threshold, std::int64_t count,
-                                         std::int64_t* done) {
+                                         Cps threshold, std::int64_t count, std::int64_t* done) {
     const unsigned char* block = log.begin();
     const unsigned char* const end = log.end();
     constexpr std::size_t kBlockAndSlack = kScanBlock + kWordSlack;
@@ -305,8 +303,7 @@ struct RecordWalk {
   // 0, which the table never has, so there is nothing to pass over and the walk is left out.
   template <class Ops, bool kTally>
   DIZ10OVA_INLINE static bool WalkAhead(InputFile& log, LineTally* tally, LogRecord& record,
-                                        std::int16_t threshold, std::int64_t count,
-                                        std::int64_t* done) {
+                                        Cps threshold, std::int64_t count, std::int64_t* done) {
     if (threshold >= kHighestThreeDigitCps) {
       return WalkBlocks<Ops, true, kTally>(log, tally, record, threshold, count, done);
     }
@@ -324,8 +321,8 @@ struct RecordWalk {
 
   // The byte reader's reading of the record at the buffer's position, the `done`-th: what the
   // walk does next, as the walk's own Step would say, refilling the buffer as it goes.
-  static Step ReadByBytes(InputFile& log, LineTally* tally, LogRecord& record,
-                          std::int16_t threshold, std::int64_t done, const unsigned char** cut) {
+  static Step ReadByBytes(InputFile& log, LineTally* tally, LogRecord& record, Cps threshold,
+                          std::int64_t done, const unsigned char** cut) {
     const unsigned char* const begin = log.begin();
     const std::uint64_t refills = log.refills();
     if (!ReadWholeRecord(log, record, tally)) {
@@ -346,7 +343,7 @@ struct RecordWalk {
   // it.
   template <class Ops, bool kTally>
   DIZ10OVA_INLINE static Step Walk(InputFile& log, LineTally* tally, LogRecord& record,
-                                   std::int16_t threshold, std::int64_t count, std::int64_t before,
+                                   Cps threshold, std::int64_t count, std::int64_t before,
                                    const unsigned char** cut) {
     std::int64_t done = 0;
     while (done < count) {
@@ -373,8 +370,8 @@ struct RecordWalk {
   }
 
   template <class Ops, bool kTally>
-  static RecordReader::Step Read(InputFile& log, LineTally* tally, LogRecord& record,
-                                 std::int16_t threshold, std::int64_t count, std::int64_t before,
+  static RecordReader::Step Read(InputFile& log, LineTally* tally, LogRecord& record, Cps threshold,
+                                 std::int64_t count, std::int64_t before,
                                  const unsigned char** cut) {
     return Walk<Ops, kTally>(log, tally, record, threshold, count, before, cut);
   }
@@ -382,7 +379,7 @@ struct RecordWalk {
 #if defined(DIZ10OVA_WIDE)
   template <bool kTally>
   DIZ10OVA_WIDE_TARGET static RecordReader::Step ReadWide(InputFile& log, LineTally* tally,
-                                                          LogRecord& record, std::int16_t threshold,
+                                                          LogRecord& record, Cps threshold,
                                                           std::int64_t count, std::int64_t before,
                                                           const unsigned char** cut) {
     return Walk<WideOps, kTally>(log, tally, record, threshold, count, before, cut);

@@ -57,7 +57,7 @@ class RecordReader {
       const std::int64_t wanted =
           tally_ == nullptr || tallying ? count : std::min(count, done + LinesLeft());
       if (done >= wanted) return {done, true};
-      const std::int16_t threshold = table.threshold();
+      const Cps threshold = table.threshold();
       const Step step = (tallying ? walk_tallied_ : walk_)(log_, tally_, record_, threshold,
                                                            wanted - done, done, &cut_);
       done += step.count;
@@ -83,7 +83,7 @@ class RecordReader {
   const unsigned char* cut() const { return cut_; }
 
  private:
-  using Walk = Step (*)(InputFile& log, LineTally* tally, LogRecord& record, std::int16_t threshold,
+  using Walk = Step (*)(InputFile& log, LineTally* tally, LogRecord& record, Cps threshold,
                         std::int64_t count, std::int64_t before, const unsigned char** cut);
 
   // The records of the fixed count not read yet, and whether more than those were read.

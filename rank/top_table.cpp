@@ -2,7 +2,7 @@
 
 namespace diz {
 
-TopEntry* TopTable::MakeRoom(std::int16_t cps) {
+TopEntry* TopTable::MakeRoom(Cps cps) {
   int p = 0;
   while (p < kRanks && rows_[p].cps >= cps) ++p;
   if (p == kRanks) return nullptr;

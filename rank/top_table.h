@@ -3,15 +3,13 @@
 #ifndef DIZ10OVA_RANK_TOP_TABLE_H_
 #define DIZ10OVA_RANK_TOP_TABLE_H_
 
-#include <cstdint>
-
 #include "log/bounded_string.h"
 #include "log/log_record.h"
 
 namespace diz {
 
 struct TopEntry {
-  std::int16_t cps = 0;
+  Cps cps = 0;
   BoundedString alias;
   BoundedString date;
   BoundedString time;
@@ -35,7 +33,7 @@ class TopTable {
   void Merge(const TopTable& later);
 
   // The speed a record must beat to enter: that of rank 10.
-  std::int16_t threshold() const { return rows_[kRanks - 1].cps; }
+  Cps threshold() const { return rows_[kRanks - 1].cps; }
 
   // Rank r, from 1 to 10.
   const TopEntry& rank(int r) const { return rows_[r - 1]; }
@@ -44,7 +42,7 @@ class TopTable {
   void Place(const LogRecord& record);
   // Moves the rows below the first rank slower than `cps` down one and returns that rank's row,
   // or nullptr when there is none.
-  TopEntry* MakeRoom(std::int16_t cps);
+  TopEntry* MakeRoom(Cps cps);
 
   TopEntry rows_[kRanks];
 };

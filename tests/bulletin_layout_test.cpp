@@ -101,7 +101,7 @@ std::vector<ScreenLine> RenderBulletin(const TopTable& table) {
 
 struct Row {
   std::string alias, date, time, fileName, protocol;
-  std::int16_t cps;
+  Cps cps;
 };
 
 TopTable TableOf(const std::vector<Row>& rows) {
@@ -149,7 +149,7 @@ TEST(BulletinLayout, FramesCloseInColumn78AndValuesStartUnderTheirTitles) {
   for (int k = 0; k < TopTable::kRanks; ++k) {
     ten.push_back({"Caller " + std::to_string(k), "12-1" + std::to_string(k) + "-95",
                    "10:0" + std::to_string(k), "F" + std::to_string(k) + ".ZIP", "Zmodem",
-                   static_cast<std::int16_t>(4000 - 100 * k)});
+                   static_cast<Cps>(4000 - 100 * k)});
   }
   struct LayoutCase {
     const char* name;

@@ -22,7 +22,7 @@ TopTable SampleTable() {
     record.time.Assign("0" + std::to_string(k) + ":3" + std::to_string(k));
     record.fileName.Assign("FILE" + std::to_string(k) + ".ZIP");
     record.protocol.Assign("Zmodem");
-    record.cps = static_cast<std::int16_t>(1000 + 731 * k);
+    record.cps = static_cast<Cps>(1000 + 731 * k);
     table.Offer(record);
   }
   return table;

@@ -9,7 +9,7 @@ namespace {
 
 struct CpsCase {
   const char* text;
-  std::int16_t cps;
+  Cps cps;
 };
 
 TEST(ConvertCps, GivesTheSpeedOfOneToFourDigitsUpTo4799) {

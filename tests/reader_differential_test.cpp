@@ -234,7 +234,7 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
       EXPECT_EQ(got.cpsLength, want.cpsLength);
       ExpectSameFields(got, want);
     } else {
-      const std::int16_t thresholds[] = {0, 0, 9, 950, 999, 1000, 3217, 4798, 4799, -1};
+      const Cps thresholds[] = {0, 0, 9, 950, 999, 1000, 3217, 4798, 4799, -1};
       offered.speed = thresholds[random() % std::size(thresholds)];
       offered.records.clear();
       // One record at a time, or a run of them as the tool reads them: every record faster
@@ -614,8 +614,7 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
                ",alias,01-01-95,12:00,F.ZIP,Zmodem,1," + speeds[k % std::size(speeds)] +
                (k % 3 == 0 ? "\n" : "\r\n");
     }
-    for (const std::int16_t threshold :
-         {std::int16_t{9}, std::int16_t{950}, std::int16_t{3217}, std::int16_t{4798}}) {
+    for (const Cps threshold : {Cps{9}, Cps{950}, Cps{3217}, Cps{4798}}) {
       for (const RecordReader::Scan scan :
            {RecordReader::Scan::kWide, RecordReader::Scan::kBaseline,
             RecordReader::Scan::kPortable}) {

@@ -15,7 +15,7 @@ namespace {
 struct Expected {
   std::string field1, alias, date, time, fileName, protocol, field7;
   std::string cpsText;  // all of it; the record keeps the first 100 bytes
-  std::int16_t cps;
+  Cps cps;
   bool complete;
 };
 

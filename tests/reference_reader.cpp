@@ -63,7 +63,7 @@ bool ReferenceLog::ReadRecord(LogRecord& record) {
   return true;
 }
 
-std::int16_t ReferenceCps(const unsigned char* text, std::int64_t length) {
+Cps ReferenceCps(const unsigned char* text, std::int64_t length) {
   int weight;
   switch (length) {
     case 1:
@@ -87,7 +87,7 @@ std::int16_t ReferenceCps(const unsigned char* text, std::int64_t length) {
     if (digit < 0 || digit > 9) return 0;
     cps += weight * digit;
   }
-  return static_cast<std::int16_t>(cps > 4799 ? 0 : cps);
+  return static_cast<Cps>(cps > 4799 ? 0 : cps);
 }
 
 }  // namespace diz

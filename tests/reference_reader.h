@@ -38,15 +38,15 @@ class ReferenceLog {
 // A table for the record reader that takes every record offered to it, against a threshold
 // the test sets, so that a test sees each record the reader found faster.
 struct OfferedRecords {
-  std::int16_t threshold() const { return speed; }
+  Cps threshold() const { return speed; }
   void Offer(const LogRecord& record) { records.push_back(record); }
 
-  std::int16_t speed = -1;
+  Cps speed = -1;
   std::vector<LogRecord> records;
 };
 
 // The CPS text's speed by the rules: 1 to 4 digits, at most 4799; anything else 0.
-std::int16_t ReferenceCps(const unsigned char* text, std::int64_t length);
+Cps ReferenceCps(const unsigned char* text, std::int64_t length);
 
 }  // namespace diz
 

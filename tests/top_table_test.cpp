@@ -11,7 +11,7 @@ namespace diz {
 namespace {
 
 struct Offered {
-  std::int16_t cps;
+  Cps cps;
   std::string alias;
 };
 
@@ -37,10 +37,10 @@ LogRecord RecordOf(const Offered& offer) {
   return record;
 }
 
-std::vector<Offered> TenFrom(std::int16_t highest, std::int16_t step) {
+std::vector<Offered> TenFrom(Cps highest, Cps step) {
   std::vector<Offered> rows;
   for (int k = 0; k < TopTable::kRanks; ++k) {
-    rows.push_back({static_cast<std::int16_t>(highest - k * step), "R" + std::to_string(k + 1)});
+    rows.push_back({static_cast<Cps>(highest - k * step), "R" + std::to_string(k + 1)});
   }
   return rows;
 }
@@ -54,7 +54,7 @@ TEST(TopTable, KeepsTheTenFastestInOrderAfterEveryOffer) {
   const std::vector<Offered> full = TenFrom(700, 50);  // 700 down to 250
   std::vector<Offered> twelve;
   for (const int cps : {40, 1200, 90, 3000, 10, 700, 2500, 60, 4799, 333, 20, 1500}) {
-    twelve.push_back({static_cast<std::int16_t>(cps), "S" + std::to_string(cps)});
+    twelve.push_back({static_cast<Cps>(cps), "S" + std::to_string(cps)});
   }
   std::vector<Offered> full_after_251(full.begin(), full.end() - 1);
   full_after_251.push_back({251, "new"});
