@@ -10,7 +10,7 @@
 
 #include "app/run.h"
 #include "log/record_reader.h"
-#include "log/threaded_pass.h"
+#include "log/record_pass.h"
 #include "log/transfer_log.h"
 #include "log_generator.h"
 #include "platform/input_file.h"
@@ -88,7 +88,7 @@ void LineCount(benchmark::State& state) {
 enum class Pass { kThreshold, kThresholdBaseline, kThresholdPortable, kFullCopy };
 
 template <Pass kPass>
-void RecordPass(benchmark::State& state) {
+void RecordWalk(benchmark::State& state) {
   MemoryEnv env(Log());
   InputFile file(env, Buffer().data(), Buffer().size());
   static LogRecord record;
@@ -132,8 +132,9 @@ void OnePass(benchmark::State& state) {
     static TopTable table;
     table = TopTable();
     file.Open("LOG");
-    ThreadedPass reader(env, file, 1, kScan);
-    reader.Read(record, table);
+    (void)file.Prepare();
+    RecordPass reader(env, file, 1, kScan);
+    reader.ReadAll(record, table);
     file.Close();
     benchmark::DoNotOptimize(table.rank(1).cps);
   }
@@ -142,10 +143,10 @@ void OnePass(benchmark::State& state) {
 
 BENCHMARK(LineCount<RecordReader::Scan::kWide>)->Name("LineCount/wide");
 BENCHMARK(LineCount<RecordReader::Scan::kPortable>)->Name("LineCount/portable");
-BENCHMARK(RecordPass<Pass::kThreshold>)->Name("RecordPass/wide");
-BENCHMARK(RecordPass<Pass::kThresholdBaseline>)->Name("RecordPass/baseline");
-BENCHMARK(RecordPass<Pass::kThresholdPortable>)->Name("RecordPass/portable");
-BENCHMARK(RecordPass<Pass::kFullCopy>)->Name("RecordPass/copy-every-field");
+BENCHMARK(RecordWalk<Pass::kThreshold>)->Name("RecordPass/wide");
+BENCHMARK(RecordWalk<Pass::kThresholdBaseline>)->Name("RecordPass/baseline");
+BENCHMARK(RecordWalk<Pass::kThresholdPortable>)->Name("RecordPass/portable");
+BENCHMARK(RecordWalk<Pass::kFullCopy>)->Name("RecordPass/copy-every-field");
 BENCHMARK(OnePass<RecordReader::Scan::kWide>)->Name("OnePass/wide");
 BENCHMARK(OnePass<RecordReader::Scan::kBaseline>)->Name("OnePass/baseline");
 BENCHMARK(OnePass<RecordReader::Scan::kPortable>)->Name("OnePass/portable");

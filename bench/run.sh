@@ -71,7 +71,7 @@ micros() {
 # Wall and processor time of one command in microseconds and its peak memory in KiB,
 # "WALL CPU PEAK"; its output thrown away.
 times_of() { "$build/bench/diz10ova_run_times" "$@"; }
-# The threads the tool reads a named log of $1 bytes on, without the box (log/threaded_pass.h).
+# The threads the tool reads a named log of $1 bytes on, without the box (log/record_pass.h).
 tool_threads() {
   local processors
   processors=$(nproc)

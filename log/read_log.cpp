@@ -1,48 +1,54 @@
 #include "log/read_log.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "log/threaded_pass.h"
+#include "log/record_pass.h"
 
 namespace diz {
+namespace {
+
+int ThreadsFor(Env& env, TransferLog& log) {
+  return RecordPass::ThreadsFor(log.file().size_at_open(), env);
+}
+
+}  // namespace
 
 LogRead ReadLogOnce(Env& env, TransferLog& log, const char* path, LogRecord& record,
                     TopTable& table, LogWatcher& watcher) {
-  log.OpenOnce(path);
+  log.Open(path, false);
   watcher.Opened(log.file().handle());
-  ThreadedPass reader(env, log.file(), ThreadedPass::ThreadsFor(log.file().size_at_open(), env));
-  reader.Read(record, table);
-  // As after the two passes: a log that shrank under its mapped window ends the run here.
-  log.CloseOnce();
+  RecordPass pass(env, log.file(), ThreadsFor(env, log));
+  pass.ReadAll(record, table);
+  // As after the two passes: a log cut under the reading ends the run here.
+  log.Close();
   // The record past n that the pass may have read at its end is not one the two passes read.
-  return {reader.lines(), std::min(reader.read(), reader.lines())};
+  return {pass.lines(), std::min(pass.read(), pass.lines())};
 }
 
 LogRead ReadLogTwice(Env& env, TransferLog& log, const char* path, LogRecord& record,
                      TopTable& table, LogWatcher& watcher) {
-  log.Open(path);
+  log.Open(path, true);
   watcher.Opened(log.file().handle());
-  // A log on disk large enough is read on threads in both passes, the same ones: the one
-  // reading of a run without the box gives the line count, its table thrown away; the record
-  // pass then reads the first n records, on the threads or on the reader's alone.
-  const int threads = ThreadedPass::ThreadsFor(log.file().size_at_open(), env);
-  ThreadedPass pass(env, log.file(), threads);
+  // A log on disk is read on the same threads in both passes; a stream is counted as it is
+  // copied, and its copy, a file on disk of its own, may be read on threads.
+  std::optional<RecordPass> pass;
   std::int64_t n = 0;
-  if (threads > 1) {
-    TopTable unused;
-    pass.Read(record, unused);
-    n = pass.lines();
+  if (log.copying()) {
+    n = log.CountAndCopy();
+    log.Rewind();
+    pass.emplace(env, log.file(), ThreadsFor(env, log));
   } else {
-    n = log.CountRecords();
+    pass.emplace(env, log.file(), ThreadsFor(env, log));
+    n = pass->CountLines();
+    log.Rewind();
   }
   watcher.Counted(n);
-
-  log.Rewind();
-  pass.ReadFirst(n, record, table, watcher);
-  if (!pass.complete()) watcher.EndedEarly();
-  // A log that shrank under its mapped window ends the run here, before any bulletin.
-  log.file().Release();
-  return {n, pass.read()};
+  pass->ReadFirst(n, record, table, watcher);
+  if (!pass->complete()) watcher.EndedEarly();
+  // A log cut under the reading ends the run here, before any bulletin.
+  log.Close();
+  return {n, pass->read()};
 }
 
 }  // namespace diz

@@ -5,29 +5,10 @@
 
 namespace diz {
 
-std::int64_t CountLines(InputFile& log, RecordReader::Scan scan) {
-  LineTally tally(LineScanFor(scan));
-  while (!tally.fixed() && log.Refill()) {
-    tally.Enter(log.begin());
-    tally.Cover(log.end());
-    log.Consume(tally.tallied());
-  }
-  tally.Finish();
-  return tally.lines();
-}
-
-bool TransferLog::OpenOnce(const char* path) {
+void TransferLog::Open(const char* path, bool twice) {
   path_ = path;
   file_.Open(path);
-  FilePlace place;
-  if (!env_.IsRegularFile(file_.handle(), &place)) return false;
-  if (path[0] == '\0') input_start_ = place.offset;
-  file_.MapFrom(place);
-  return true;
-}
-
-void TransferLog::Open(const char* path) {
-  if (OpenOnce(path)) return;
+  if (file_.Prepare() != InputFile::Kind::kStream || !twice) return;
   const char* directory = "";
   if (const int error = env_.CreateTemporary(&copy_, &directory); error != 0) {
     RuntimeError(env_, error, "create", FileLabel{"temporary file in", directory});
@@ -35,13 +16,7 @@ void TransferLog::Open(const char* path) {
   copy_label_ = FileLabel{"temporary file in", directory};
 }
 
-void TransferLog::CloseOnce() {
-  file_.Release();
-  if (path_[0] != '\0') file_.Close();
-}
-
-std::int64_t TransferLog::CountRecords() {
-  if (copy_ == -1) return CountLines(file_);
+std::int64_t TransferLog::CountAndCopy() {
   // Each chunk of the stream is copied as it is counted, and so are those after a 0x1A: the
   // record pass must see every byte the stream held.
   LineTally tally(LineScanFor(RecordReader::Scan::kWide));
@@ -55,32 +30,26 @@ std::int64_t TransferLog::CountRecords() {
     file_.Consume(file_.end());
   }
   tally.Finish();
+  copied_ = true;
   return tally.lines();
 }
 
 void TransferLog::Rewind() {
-  if (input_start_ >= 0) {
-    MoveBack(file_.handle(), input_start_, FileLabel::Named("standard input"));
+  if (copy_ == -1) {
+    file_.Restart();
     return;
   }
   file_.Close();
-  if (copy_ == -1) {
-    // The log may have been replaced between the passes, by a pipe even. Its size is taken
-    // again: a log cut between the passes gives the records the second one finds.
-    OpenOnce(path_);
-    return;
+  if (const int error = env_.Rewind(copy_, 0); error != 0) {
+    RuntimeError(env_, error, "rewind", copy_label_);
   }
-  MoveBack(copy_, 0, copy_label_);
+  file_.Attach(copy_, copy_label_);
+  (void)file_.Prepare();
 }
 
-void TransferLog::MoveBack(Handle handle, std::int64_t offset, const FileLabel& label) {
-  if (const int error = env_.Rewind(handle, offset); error != 0) {
-    RuntimeError(env_, error, "rewind", label);
-  }
-  file_.Attach(handle, label);
-  FilePlace place;
-  if (!env_.IsRegularFile(handle, &place)) place = {offset, 0};
-  file_.MapFrom(place);
+void TransferLog::Close() {
+  file_.Release();
+  if (copy_ == -1 && path_[0] != '\0') file_.Close();
 }
 
 }  // namespace diz

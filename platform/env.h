@@ -93,35 +93,21 @@ class Env {
 
   // Reading a file on disk in place, where the system can map one: Map maps up to `size` bytes
   // from byte `offset`, a multiple of kMapAlignment, as far as the file goes, into *view and
-  // *count (0 at its end, like Read). It returns kNotMappable, and the file is read instead,
-  // where the system or the file cannot be mapped. A mapped byte the file loses while it is
-  // mapped reads as 0, and Unmap of that view then fails as a read would, so a log that shrinks
-  // under the reader ends the run with a read error, never with a signal.
-  // Map returns kNoRoom where the system has no room for the view now (an address-space
-  // limit, too many maps): fewer or smaller views may still fit, and nothing is mapped.
+  // *count. It returns kNotMappable where the system maps no files, kNoRoom where it has no
+  // room for the view now (an address-space limit, too many maps), and kStreamOnly for a file
+  // whose size says nothing of its bytes (0, or sysfs's 4096 for a few bytes), which is read
+  // as a stream is; nothing is mapped then. A mapped byte the file loses while it is mapped
+  // reads as 0, and Unmap of that view then fails as a read would, so a log that shrinks under
+  // the reader ends the run with a read error, never with a signal.
   static constexpr int kNotMappable = -1;
   static constexpr int kNoRoom = -2;
+  static constexpr int kStreamOnly = -3;
   static constexpr std::int64_t kMapAlignment = 65536;
   virtual int Map(Handle /*handle*/, std::int64_t /*offset*/, std::size_t /*size*/,
                   const unsigned char** /*view*/, std::size_t* /*count*/) {
     return kNotMappable;
   }
   virtual int Unmap(Handle /*handle*/, const unsigned char* /*view*/, std::size_t /*count*/) {
-    return 0;
-  }
-  // Whether most bytes of a mapped view are in memory already, so that reading them takes no
-  // disk access; true where the system cannot say.
-  virtual bool IsResident(const unsigned char* /*view*/, std::size_t /*count*/) { return true; }
-  // Brings the bytes of a mapped view into memory now, from its first byte on, as the disk
-  // reads them fastest; where the system cannot, they come in as they are read. A byte the file
-  // no longer holds is left to the reading, which fails as Unmap tells.
-  virtual void Preload(const unsigned char* /*view*/, std::size_t /*count*/) {}
-  // Tells the system that a file on disk is read in order to its end, and reads its
-  // bytes [offset, offset + size) through `buffer` (`capacity` bytes) now, as such a reading
-  // does, so that the system reads on ahead of them in large pieces; the file's position stays
-  // where it was. It fails as Read does; a file that ends sooner ends it without a failure.
-  virtual int ReadAhead(Handle /*handle*/, std::int64_t /*offset*/, std::size_t /*size*/,
-                        unsigned char* /*buffer*/, std::size_t /*capacity*/) {
     return 0;
   }
 

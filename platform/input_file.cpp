@@ -22,8 +22,7 @@ void InputFile::Attach(Handle handle, const FileLabel& label) {
   label_ = label;
   begin_ = end_ = buffer_;
   at_end_ = false;
-  position_ = 0;
-  least_end_ = 0;
+  start_ = position_ = least_end_ = 0;
 }
 
 void InputFile::Close() {
@@ -34,47 +33,73 @@ void InputFile::Close() {
   handle_ = -1;
 }
 
-void InputFile::MapFrom(const FilePlace& place) {
-  position_ = place.offset;
+InputFile::Kind InputFile::Prepare() {
+  FilePlace place;
+  if (!env_->IsRegularFile(handle_, &place)) return Kind::kStream;
+  start_ = position_ = place.offset;
   least_end_ = place.size;
-  ring_.Start(handle_, label_, place);
+  if (place.size <= place.offset) return Kind::kOnDisk;
+  std::size_t count = 0;
+  const int error = env_->Map(handle_, 0, static_cast<std::size_t>(place.size), &view_, &count);
+  if (error == Env::kStreamOnly) {
+    least_end_ = 0;
+    return Kind::kStream;
+  }
+  // No room for the map now (an address-space limit): the buffer reads it instead.
+  if (error == Env::kNotMappable || error == Env::kNoRoom) return Kind::kOnDisk;
+  if (error != 0) Fail(error);
+  view_size_ = count;
+  if (static_cast<std::int64_t>(count) < least_end_) Fail(kReadFault);
+  Restart();
+  return Kind::kMapped;
+}
+
+void InputFile::Restart() {
+  at_end_ = false;
+  if (view_ != nullptr) {
+    begin_ = end_ = view_ + start_;
+    return;
+  }
+  begin_ = end_ = buffer_;
+  position_ = start_;
+  if (const int error = env_->Rewind(handle_, start_); error != 0) {
+    RuntimeError(*env_, error, "rewind", label_);
+  }
 }
 
 void InputFile::Release() {
-  if (ring_.windows() > 0) begin_ = end_ = buffer_;
-  ring_.Release();
+  if (view_ != nullptr) {
+    begin_ = end_ = buffer_;
+    const int error = env_->Unmap(handle_, view_, view_size_);
+    view_ = nullptr;
+    if (error != 0) Fail(error);
+  }
+  // The last page of a map holds no more than the file: a cut inside it shows only here.
+  FilePlace place;
+  const std::int64_t least_end = least_end_;
+  least_end_ = 0;
+  if (least_end > 0 && (!env_->IsRegularFile(handle_, &place) || place.size < least_end)) {
+    Fail(kReadFault);
+  }
 }
 
 bool InputFile::Refill() {
   if (begin_ != end_) return true;
-  if (at_end_) {
-    Release();
-    return false;
-  }
-  if (ring_.active()) {
-    const bool moved = ring_.MoveOn(&begin_, &end_);
-    // The ring stops for a file the system cannot map; that one is read instead.
-    if (ring_.active()) {
-      if (!moved) {
-        begin_ = end_ = buffer_;
-        at_end_ = true;
-        return false;
-      }
-      // After the last window the next Refill ends the reading without mapping again.
-      at_end_ = ring_.last();
-      ++refills_;
-      return true;
-    }
+  if (at_end_) return false;
+  if (view_ != nullptr) {
+    end_ = view_ + view_size_;
+    at_end_ = true;
+    if (begin_ == end_) return false;
+    ++refills_;
+    return true;
   }
   std::size_t count = 0;
-  if (const int error = env_->Read(handle_, buffer_, capacity_, &count); error != 0) {
-    RuntimeError(*env_, error, "read", label_);
-  }
+  if (const int error = env_->Read(handle_, buffer_, capacity_, &count); error != 0) Fail(error);
   begin_ = buffer_;
   end_ = buffer_ + count;
   position_ += static_cast<std::int64_t>(count);
   if (count == 0) {
-    if (position_ < least_end_) RuntimeError(*env_, kReadFault, "read", label_);
+    if (position_ < least_end_) Fail(kReadFault);
     // A terminal can report an end and then deliver more; the log ends at the first one.
     at_end_ = true;
     return false;

@@ -25,7 +25,6 @@
 #include "platform/env.h"
 #include "platform/error_number.h"
 #include "platform/fault_seam.h"
-#include "platform/window_ring.h"
 
 namespace diz {
 namespace {
@@ -108,11 +107,6 @@ ssize_t ReadFile(int fd, void* buffer, std::size_t size) {
   return read(fd, buffer, size);
 }
 
-ssize_t ReadFileAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
-  if (Injected(Call::kRead, fd) != 0) return -1;
-  return pread(fd, buffer, size, static_cast<off_t>(offset));
-}
-
 ssize_t WriteFile(int fd, const void* buffer, std::size_t size) {
   if (Injected(Call::kWrite, fd, nullptr, &size) != 0) return -1;
   return write(fd, buffer, size);
@@ -151,7 +145,8 @@ struct MappedView {
   std::atomic<std::size_t> count{0};
   std::atomic<bool> lost{false};
 };
-MappedView mapped_views[WindowRing::kMostWindows];
+// The log's map, and that of its temporary copy.
+MappedView mapped_views[2];
 std::size_t page_size = 4096;
 
 void OnBusError(int /*signal*/, siginfo_t* info, void* /*context*/) {
@@ -384,8 +379,8 @@ class PosixEnv final : public Env {
     if (fstat(fd, &info) != 0) return Translate(errno, FileOperation::kRead);
     *view = nullptr;
     *count = 0;
-    // A file whose size is given as 0 may still hold bytes (/proc, sysfs): those are read.
-    if (info.st_size == 0) return kNotMappable;
+    // A file whose size is given as 0 may still hold bytes (/proc): those are read.
+    if (info.st_size == 0) return kStreamOnly;
     if (info.st_size <= offset) return 0;
     const auto left = static_cast<std::uint64_t>(info.st_size - offset);
     const std::size_t length = left < size ? static_cast<std::size_t>(left) : size;
@@ -401,7 +396,7 @@ class PosixEnv final : public Env {
     void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
     if (mapped == MAP_FAILED) {
       if (errno == ENOMEM || errno == EAGAIN) return kNoRoom;
-      return errno == ENODEV ? kNotMappable : Translate(errno, FileOperation::kRead);
+      return errno == ENODEV ? kStreamOnly : Translate(errno, FileOperation::kRead);
     }
     slot->lost.store(false);
     slot->count.store(length);
@@ -429,56 +424,6 @@ class PosixEnv final : public Env {
       return Translate(errno, FileOperation::kRead);
     }
     return lost ? Translate(EIO, FileOperation::kRead) : 0;
-  }
-
-  bool IsResident(const unsigned char* view, std::size_t count) override {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): mincore takes no const view
-    auto* at = const_cast<unsigned char*>(view);
-    const std::size_t pages = (count + page_size - 1) / page_size;
-    std::size_t resident = 0;
-    unsigned char flags[256];
-    for (std::size_t done = 0; done < pages;) {
-      const std::size_t part = pages - done < sizeof flags ? pages - done : sizeof flags;
-      if (mincore(at + done * page_size, part * page_size, flags) != 0) return true;
-      for (std::size_t k = 0; k < part; ++k) resident += flags[k] & 1;
-      done += part;
-    }
-    return resident * 2 >= pages;
-  }
-
-  void Preload(const unsigned char* view, std::size_t count) override {
-#if defined(__linux__)
-    // MADV_POPULATE_READ (Linux 5.14) by its number, which older headers lack; an older kernel
-    // refuses it, and the bytes then come in as they are read.
-    constexpr int kPopulateRead = 22;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): madvise takes no const view
-    (void)madvise(const_cast<unsigned char*>(view), count, kPopulateRead);
-#else
-    (void)view;
-    (void)count;
-#endif
-  }
-
-  int ReadAhead(Handle handle, std::int64_t offset, std::size_t size, unsigned char* buffer,
-                std::size_t capacity) override {
-    const int fd = static_cast<int>(handle);
-#if defined(POSIX_FADV_SEQUENTIAL)
-    // Advice, as cat gives it: the system reads ahead twice as far. Refused, the reading goes on.
-    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-    constexpr std::size_t kPiece = std::size_t{128} << 10;  // as cat reads
-    const std::size_t piece = capacity < kPiece ? capacity : kPiece;
-    while (size > 0 && piece > 0) {
-      const ssize_t got = ReadFileAt(fd, buffer, size < piece ? size : piece, offset);
-      if (got < 0) {
-        if (MakeAgain(handle, POLLIN)) continue;
-        return Translate(errno, FileOperation::kRead);
-      }
-      if (got == 0) break;
-      offset += got;
-      size -= static_cast<std::size_t>(got);
-    }
-    return 0;
   }
 
   bool IsRegularFile(Handle handle, FilePlace* place) override {

@@ -1,7 +1,8 @@
 // A log cut shorter while a run reads it (`: > LOG`, `truncate -s`): the cut made after each
-// read and each map of the log in turn, in every way the log is read. A reading that meets the
-// cut must end the run with a failed read and leave the old bulletin; one that does not meet it
-// must give the bulletin of the bytes it read.
+// read and each map of the log in turn, in every way the log is read, to nothing, inside a
+// record in its middle, or by a few bytes inside the map's last page, which the system reports
+// no loss of. Wherever it falls, up to the end of the reading, with the box between the passes
+// too, the run must end with a failed read and leave the old bulletin.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -77,43 +78,28 @@ TEST(LogCutUnderTheRun, EveryReadingThatMeetsTheCutEndsWith161) {
       {"named, read twice", true, false, false, 1, 100000},
       {"redirected, read once", false, true, false, 1, 100000},
       {"redirected, read twice", true, true, false, 1, 100000},
-      // Mapped in windows of 4 MiB: the cut falls between two windows as well as under one.
       {"named, mapped, one thread", false, false, true, 1, 9u << 20},
       {"named, mapped, eight threads", false, false, true, 8, 9u << 20},
       {"named, mapped, read twice", true, false, true, 1, 9u << 20},
+      {"named, mapped, read twice on eight threads", true, false, true, 8, 9u << 20},
+      {"redirected, mapped, read twice", true, true, true, 1, 100000},
   };
   for (const Reading& reading : readings) {
     const std::string log = MakeLog(reading.logSize);
     const Outcome whole = RunWithCut(reading, log, 0, 0);
     ASSERT_EQ(whole.code, 0) << reading.name << ": " << whole.standardOutput;
     ASSERT_NE(whole.bulletin, OldBulletin());
-    // Cut to nothing, and inside a record in the middle of the log.
-    for (const std::size_t cut_to : {std::size_t{0}, log.size() / 2 + 7}) {
-      std::string rest = log.substr(0, cut_to);
-      const Outcome of_rest = RunWithCut(reading, rest, 0, 0);
-      int met = 0;
+    for (const std::size_t cut_to : {std::size_t{0}, log.size() / 2 + 7, log.size() - 100}) {
       for (int k = 1; k <= whole.calls; ++k) {
         SCOPED_TRACE(std::string(reading.name) + ", cut to " + std::to_string(cut_to) +
                      " bytes after call " + std::to_string(k));
         const Outcome cut = RunWithCut(reading, log, k, cut_to);
-        if (cut.cutMet) {
-          ++met;
-          EXPECT_EQ(cut.code, 161);
-          EXPECT_EQ(cut.standardOutput, reading.redirected
-                                            ? "Runtime error 161 at read standard input.\r\n"
-                                            : "Runtime error 161 at read \"XFER.LOG\".\r\n");
-          EXPECT_EQ(cut.bulletin, OldBulletin());
-        } else {
-          // Cut after the reading had all its bytes, or, with the box, between the two passes,
-          // where the second one reads what is left.
-          EXPECT_EQ(cut.code, 0) << cut.standardOutput;
-          if (cut.bulletin != whole.bulletin) {
-            EXPECT_TRUE(reading.box);
-            EXPECT_EQ(cut.bulletin, of_rest.bulletin);
-          }
-        }
+        EXPECT_EQ(cut.code, 161);
+        EXPECT_EQ(cut.standardOutput, reading.redirected
+                                          ? "Runtime error 161 at read standard input.\r\n"
+                                          : "Runtime error 161 at read \"XFER.LOG\".\r\n");
+        EXPECT_EQ(cut.bulletin, OldBulletin());
       }
-      EXPECT_GT(met, 0) << reading.name << ": no cut was met";
     }
   }
 }

@@ -141,11 +141,14 @@ void FakeEnv::CountForCut(const Open& open) {
   for (auto& [handle, other] : open_) {
     if (other.path == open.path && other.stream == open.stream) other.cutUnder = true;
   }
+  // As the system's pages of 4 KiB: the bytes past the cut read as zeros, and only a page
+  // wholly past it is lost, which the system reports; the rest of the cut's own page is not.
+  constexpr std::size_t kPage = 4096;
   for (auto& [at, view] : views_) {
     if (view.path != cutFile || view.offset + view.count <= cutTo) continue;
     const std::size_t kept = cutTo > view.offset ? cutTo - view.offset : 0;
     for (std::size_t k = kept; k < view.count; ++k) view.bytes[k] = 0;
-    view.lost = true;
+    view.lost = (kept + kPage - 1) / kPage * kPage < view.count;
   }
 }
 
@@ -167,23 +170,6 @@ int FakeEnv::Read(Handle handle, void* buffer, std::size_t size, std::size_t* co
   NoteIfCut(open, open.position, wanted, n);
   open.position += n;
   *count = n;
-  return 0;
-}
-
-// Reads as Read does, a buffer at a time, and fails as a read; the position stays.
-int FakeEnv::ReadAhead(Handle handle, std::int64_t offset, std::size_t size, unsigned char* buffer,
-                       std::size_t capacity) {
-  const Open& open = open_.at(handle);
-  const std::string& contents = Contents(open);
-  auto at = std::min(static_cast<std::size_t>(offset), contents.size());
-  const std::size_t end = std::min(at + size, contents.size());
-  while (at < end && capacity > 0) {
-    if (const int error = Injected("read", open.path)) return error;
-    const std::size_t n = std::min({end - at, capacity, readChunk});
-    std::memcpy(buffer, contents.data() + at, n);
-    at += n;
-    readAheadBytes += n;
-  }
   return 0;
 }
 
@@ -227,11 +213,12 @@ int FakeEnv::Close(Handle handle) {
 int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
                  std::size_t* count) {
   const Open& open = open_.at(handle);
-  if (!mapsFiles || open.path.empty() || open.path == "temporary") return kNotMappable;
+  const bool regular = open.path.empty() ? standardInputIsRegular : open.path != "temporary";
+  if (!mapsFiles || !regular) return kNotMappable;
   if (offset % kMapAlignment != 0) throw std::invalid_argument("Map at an unaligned offset");
   if (const int error = Injected("map", open.path)) return error;
   CountForCut(open);
-  const std::string& contents = files[open.path];
+  const std::string& contents = Contents(open);
   const auto from = std::min(static_cast<std::size_t>(offset), contents.size());
   *count = std::min(size, contents.size() - from);
   if (*count > mapRoom || mapped_bytes_ > mapRoom - *count) {
@@ -246,7 +233,7 @@ int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const uns
   views_[*view] = View{std::move(copy), *count, false, open.path, from};
   mostMappedViews = std::max(mostMappedViews, ++mappedViews);
   if (++maps_ == shrinkAfterMap) {
-    files[open.path].clear();
+    Contents(open).clear();
     for (auto& [at, mapped] : views_) {
       // Byte by byte, as the pages of a shrunk file go one at a time under a reader.
       for (std::size_t k = 0; k < mapped.count; ++k) mapped.bytes[k] = 0;

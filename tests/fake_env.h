@@ -79,8 +79,9 @@ class FakeEnv : public Env {
   // std::invalid_argument, so that a misspelt operation cannot leave a test failing nothing.
   void FailOn(const std::string& operation, const std::string& path, int number, int after = 0);
 
-  // Files opened by path can be mapped (Map) as well as read, each window a copy of its own;
-  // off, Map answers kNotMappable and the program reads them, as for a pipe.
+  // Files opened by path, and standard input where it is regular, can be mapped (Map) as well
+  // as read, each view a copy of its own; off, Map answers kNotMappable and the program reads
+  // them, as on a system that maps no files.
   bool mapsFiles = false;
   // After the `shrinkAfterMap`-th map (0: never), the file mapped loses every byte, as a log
   // cut to nothing under the reader: its windows read as zeros from then on, even while
@@ -89,9 +90,9 @@ class FakeEnv : public Env {
   int shrinkAfterMap = 0;
   // After the `cutAfter`-th read or map (0: never) of `cutFile` ("" for standard input), the
   // file keeps only its first `cutTo` bytes, as a log cut by `truncate -s` under the reader:
-  // the bytes of its mapped windows past that read as zeros, and Unmap of such a window fails
-  // with kReadFault, as the system reports the loss. `cutMet` tells whether the reading met the
-  // cut: a read or map of a handle opened before it gave fewer bytes than the whole file would
+  // the bytes of its map past that read as zeros, and Unmap of a map that lost a whole page
+  // fails with kReadFault, as the system reports the loss. `cutMet` tells whether the reading met
+  // the cut: a read or map of a handle opened before it gave fewer bytes than the whole file would
   // have, or one of those windows was unmapped.
   std::string cutFile = "XFER.LOG";
   int cutAfter = 0;
@@ -110,12 +111,6 @@ class FakeEnv : public Env {
   // The most bytes mapped at once: a Map that would pass it answers kNoRoom, as the system does
   // under an address-space limit.
   std::size_t mapRoom = static_cast<std::size_t>(-1);
-  // What IsResident answers: false has the windows of a log walked on threads preloaded.
-  bool resident = true;
-  // The windows preloaded, and the bytes ReadAhead read: the first window of a log that is
-  // not in memory.
-  int preloadedViews = 0;
-  std::size_t readAheadBytes = 0;
 
   // Once a file written through this env holds `diskSpace` bytes, a write past its end gives
   // kDiskWriteError, as on a full disk; only the bytes that fitted are kept. Bytes written over
@@ -171,12 +166,6 @@ class FakeEnv : public Env {
                             LibraryFunction* functions) override;
   int ProcessorCount() override { return processors; }
   bool StartThread(void (*run)(void*), void* argument, std::size_t stack) override;
-  bool IsResident(const unsigned char* /*view*/, std::size_t /*count*/) override {
-    return resident;
-  }
-  void Preload(const unsigned char* /*view*/, std::size_t /*count*/) override { ++preloadedViews; }
-  int ReadAhead(Handle handle, std::int64_t offset, std::size_t size, unsigned char* buffer,
-                std::size_t capacity) override;
   [[noreturn]] void Exit(int code) override;
 
  private:

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "expected_bulletin.h"
-#include "log/threaded_pass.h"
+#include "log/record_pass.h"
 #include "platform/env.h"
 #include "tool_runner.h"
 
@@ -65,23 +65,9 @@ struct Scenario {
   bool oldBulletin = false;
   // The progress box is drawn, so the log is read in two passes.
   bool twoPasses = false;
-  // The log is taken for one that must come from the disk, whose first window is read through.
-  bool fromDisk = false;
+  // The log is large enough to be read on threads, where the processors allow.
+  bool large = false;
 };
-
-// Whether a file is read after it was mapped: the first window of a log that must come from
-// the disk, read through.
-bool ReadAfterItsMap(const std::vector<TracedCall>& calls) {
-  std::vector<int> mapped;
-  for (const TracedCall& call : calls) {
-    if (call.call == "map") mapped.push_back(call.fd);
-    if (call.call == "close") {
-      mapped.erase(std::remove(mapped.begin(), mapped.end(), call.fd), mapped.end());
-    }
-    if (call.call == "read" && std::count(mapped.begin(), mapped.end(), call.fd) > 0) return true;
-  }
-  return false;
-}
 
 // Last night's bulletin, as the tool wrote it for an empty log, with more bytes after it than
 // tonight's bulletin has, so that a part of it left after tonight's bytes shows.
@@ -89,8 +75,6 @@ std::string OldBulletin() { return e2e::Bulletin({}) + e2e::Letters(40000); }
 
 // The fault build's switch that has standard error taken for a terminal.
 const char kBoxDrawn[] = "DIZ10OVA_SEAM_TERMINAL=1";
-// And the one that has no file taken for in memory.
-const char kFromDisk[] = "DIZ10OVA_SEAM_NOT_IN_MEMORY=1";
 
 // A write of the progress box to standard error, which is no file operation of the run.
 bool IsBoxWrite(const TracedCall& call) { return call.call == "write" && call.fd == 2; }
@@ -136,7 +120,7 @@ std::string FixtureLog() {
 std::string FixtureLogForThreads() {
   const std::string once = FixtureLog();
   std::string log;
-  while (log.size() < static_cast<std::size_t>(ThreadedPass::kThreadsPayFrom)) log += once;
+  while (log.size() < static_cast<std::size_t>(RecordPass::kThreadsPayFrom)) log += once;
   return log;
 }
 
@@ -156,7 +140,7 @@ const std::map<std::string, std::vector<Fault>>& FaultsByCall() {
       {"write", {{EBADF, 6}, {ENOSPC, 101}, {EPIPE, 101}, {EIO, 160}}},
       {"rewind", {{ESPIPE, 100}, {EIO, 161}}},
       {"close", {{ENOSPC, 101}, {EIO, 160}}},
-      // A file on disk is read through mapped windows: mapping and unmapping one fail as reads.
+      // A file on disk is read through its map: mapping and unmapping it fail as reads.
       {"map", {{EACCES, 5}, {ENOMEM, 100}, {EIO, 161}}},
       {"unmap", {{EINVAL, 100}, {EIO, 161}}},
   };
@@ -186,7 +170,6 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     options.environment = seam;
     options.environment.push_back("DIZ10OVA_SEAM_TRACE=" + box.PathOf("trace"));
     if (GetParam().twoPasses) options.environment.push_back(kBoxDrawn);
-    if (GetParam().fromDisk) options.environment.push_back(kFromDisk);
     options.environment.push_back("TMPDIR=" + temporary_.dir());
     if (GetParam().logThroughPipe) {
       options.inputPipe = log_;
@@ -248,8 +231,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return cut || handed.size() >= old.size() ? handed : handed + old.substr(handed.size());
   }
 
-  // The operation a failure of call k is told as: the copy of a piped log is created; a
-  // mapped window is read; the bulletin's move back to its start is part of making it, and
+  // The operation a failure of call k is told as: the copy of a piped log is created; the
+  // log's map is read; the bulletin's move back to its start is part of making it, and
   // its cut at the end of the new bytes part of writing it.
   std::string OperationOf(const std::vector<TracedCall>& calls, std::size_t k) const {
     const std::string& call = calls[k].call;
@@ -298,18 +281,12 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       if (!GetParam().twoPasses) {
         EXPECT_FALSE(rewound) << "a log read once is never moved back";
         EXPECT_FALSE(copied) << "a log read once is never copied";
-        EXPECT_EQ(log_opens, GetParam().logOnStandardInput ? 0 : 1);
-        // Where one thread pays, the log is read on it, which reads no window ahead.
-        const int threads =
-            ThreadedPass::ThreadsFor(static_cast<std::int64_t>(log_.size()), SystemEnv());
-        EXPECT_EQ(ReadAfterItsMap(baseline_.calls), GetParam().fromDisk && threads > 1)
-            << "only a log on disk read on threads has its first window read through";
-      } else if (GetParam().logOnStandardInput) {
-        EXPECT_TRUE(rewound) << "standard input or its copy should be moved back";
-        EXPECT_EQ(copied, GetParam().logThroughPipe) << "only a pipe should be copied";
       } else {
-        EXPECT_EQ(log_opens, 2);
+        // A log on disk is read again through its one map; only a pipe's copy is moved back.
+        EXPECT_EQ(rewound, GetParam().logThroughPipe);
+        EXPECT_EQ(copied, GetParam().logThroughPipe) << "only a pipe should be copied";
       }
+      EXPECT_EQ(log_opens, GetParam().logOnStandardInput ? 0 : 1);
       if (!GetParam().bulletinOnStandardOutput) {
         // Opened in place, locked, looked at, moved back to its start, written over, cut at the
         // end of the new bytes: in that order.
@@ -328,7 +305,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return baseline_;
   }
 
-  std::string log_ = GetParam().fromDisk ? FixtureLogForThreads() : FixtureLog();
+  std::string log_ = GetParam().large ? FixtureLogForThreads() : FixtureLog();
   std::string replacement_;
   ToolSandbox temporary_;  // where the copy of a log on standard input goes
   Outcome baseline_;
@@ -479,10 +456,11 @@ TEST_P(FaultInjection, AnInterruptedCallIsMadeAgainAndTheRunGoesOn) {
   }
 }
 
-// The log changes between the two passes: the record pass reads the first n records of what
-// is there now, n from the count of what was there before, and the run still ends with a
-// bulletin.
-TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound) {
+// The log changes in place between the two passes, after the line count, as the box is drawn.
+// The record pass reads the log as it was at the first open: one cut shorter ends the run with
+// a failed read and leaves last night's bulletin; one filled again past that size is read to
+// that size, the first n records of what is there now, and gives a bulletin.
+TEST(LogChangesBetweenPasses, ACutLogEndsTheRunAndAGrownOneIsReadToItsFormerSize) {
   if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
   using e2e::Caller;
   auto record = [](const std::string& alias, int cps) {
@@ -492,15 +470,17 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
   struct Case {
     const char* name;
     std::string after;
-    std::vector<e2e::Entry> ranks;  // the filled ranks, from 1 on
+    int exitCode;
+    std::vector<e2e::Entry> ranks;  // the filled ranks, from 1 on, of a bulletin made
   };
   const Case cases[] = {
-      {"emptied", "", {}},
-      {"shrunk to one record", record("Zed", 900), {Caller("Zed", 900)}},
-      {"cut inside a record", record("Zed", 900) + "D,Yan,12-2", {Caller("Zed", 900)}},
+      {"emptied", "", 161, {}},
+      {"shrunk to one record", record("Zed", 900), 161, {}},
+      {"cut inside a record", record("Zed", 900) + "D,Yan,12-2", 161, {}},
       {"grown",
-       record("Quinn", 4000) + record("Rae", 50) + record("Sue", 60) + record("Tom", 4500),
-       {Caller("Quinn", 4000), Caller("Sue", 60), Caller("Rae", 50)}},
+       record("Quinn", 4000) + record("Rae", 50) + record("Si", 6) + record("Tom", 4500),
+       0,
+       {Caller("Quinn", 4000), Caller("Rae", 50), Caller("Si", 6)}},
   };
   ToolSandbox traced;
   traced.WriteConfig("XFER.LOG", "TOP.BBS");
@@ -510,11 +490,11 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
   options.environment = {"DIZ10OVA_SEAM_TRACE=" + traced.PathOf("trace"), kBoxDrawn};
   ASSERT_EQ(traced.Run(options).exitCode, 0);
   const std::vector<TracedCall> calls = ParseTrace(traced.ReadFile("trace"));
-  std::size_t second_open = 0;
-  for (std::size_t k = 0, opens = 0; k < calls.size() && second_open == 0; ++k) {
-    if (calls[k].call == "open" && calls[k].path == "XFER.LOG" && ++opens == 2) second_open = k + 1;
+  std::size_t box_drawn = 0;
+  for (std::size_t k = 0; k < calls.size() && box_drawn == 0; ++k) {
+    if (IsBoxWrite(calls[k])) box_drawn = k + 1;
   }
-  ASSERT_NE(second_open, 0u) << "the log should be opened twice";
+  ASSERT_NE(box_drawn, 0u) << "the box should be drawn";
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -522,28 +502,32 @@ TEST(LogChangesBetweenPasses, TheRunEndsWithTheBulletinOfWhatTheSecondPassFound)
     box.WriteConfig("XFER.LOG", "TOP.BBS");
     box.WriteFile("XFER.LOG", before);
     box.WriteFile("NEW.LOG", c.after);
+    box.WriteFile("TOP.BBS", OldBulletin());
     options.environment = {
-        "DIZ10OVA_SEAM_REWRITE=" + std::to_string(second_open) + ":NEW.LOG:XFER.LOG", kBoxDrawn};
+        "DIZ10OVA_SEAM_REWRITE=" + std::to_string(box_drawn) + ":NEW.LOG:XFER.LOG", kBoxDrawn};
     const ToolResult result = box.Run(options);
-    EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
-    EXPECT_EQ(result.standardOutput, "");
     ASSERT_EQ(box.ReadFile("XFER.LOG"), c.after) << "the log should have changed";
-    EXPECT_EQ(box.ReadFile("TOP.BBS"), e2e::Bulletin(c.ranks));
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(result.standardOutput, "");
+      EXPECT_EQ(box.ReadFile("TOP.BBS"), e2e::Bulletin(c.ranks));
+    } else {
+      EXPECT_EQ(result.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
+      EXPECT_EQ(box.ReadFile("TOP.BBS"), OldBulletin());
+    }
   }
 }
 
-// The log shrinks while a window of it is mapped, in either pass of a run with the box or in
-// the one reading of a run without, with one window or with several mapped ahead for other
-// threads: the bytes it lost read as zeros, on whichever thread reads them, and the run ends
-// with a failed read before any bulletin is made, not with a signal.
-TEST(LogShrinksUnderItsWindow, TheRunEndsWithAFailedRead) {
+// The log shrinks while it is mapped, in either pass of a run with the box or in the one
+// reading of a run without, read on one thread or on several: the bytes it lost read as zeros,
+// on whichever thread reads them, and the run ends with a failed read before any bulletin is
+// made, not with a signal.
+TEST(LogShrinksUnderItsMap, TheRunEndsWithAFailedRead) {
   if (ToolIsWindows()) GTEST_SKIP() << "the fault hook is in the POSIX file layer";
-  const std::string one_window = FixtureLog();
-  std::string repeated;
-  while (repeated.size() < (std::size_t{13} << 20)) repeated += one_window;
-  const std::string several_windows = repeated;
+  const std::string small = FixtureLog();
+  const std::string large = FixtureLogForThreads();
   for (const bool two_passes : {false, true}) {
-    for (const std::string* bytes : {&one_window, &several_windows}) {
+    for (const std::string* bytes : {&small, &large}) {
       SCOPED_TRACE(std::string(two_passes ? "read twice" : "read once") + ", a log of " +
                    std::to_string(bytes->size()) + " bytes");
       ToolSandbox traced;
@@ -559,7 +543,7 @@ TEST(LogShrinksUnderItsWindow, TheRunEndsWithAFailedRead) {
       for (std::size_t k = 0; k < calls.size(); ++k) {
         if (calls[k].call == "map") maps.push_back(k + 1);
       }
-      ASSERT_GE(maps.size(), two_passes ? 2u : 1u) << "each pass should map the log";
+      ASSERT_EQ(maps.size(), 1u) << "both passes should read the log through one map";
 
       for (const std::size_t map : maps) {
         SCOPED_TRACE("the log is cut after call " + std::to_string(map));
@@ -588,9 +572,11 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"LogThroughAPipe", "\r\nTOP.BBS\r\n", true, false, true},
         Scenario{"BulletinOnStandardOutput", "XFER.LOG\r\n", false, true},
         Scenario{"OldBulletin", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, true},
-        Scenario{"NamedFilesFromDisk", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, false, false,
+        Scenario{"NamedFilesOnThreads", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, false,
+                 false, true},
+        Scenario{"LogOnStandardInputOnThreads", "\r\nTOP.BBS\r\n", true, false, false, false, false,
                  true},
-        Scenario{"LogOnStandardInputFromDisk", "\r\nTOP.BBS\r\n", true, false, false, false, false,
+        Scenario{"TwoPassesOnThreads", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, false, true,
                  true},
         Scenario{"TwoPassesNamedFiles", "XFER.LOG\r\nTOP.BBS\r\n", false, false, false, false,
                  true},

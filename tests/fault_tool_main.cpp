@@ -1,11 +1,9 @@
 // The fault-injection tests' build of the tool: the run of app/main.cpp over an Env that hands
 // every call to the system's (which in this build carries the file hook of tests/fault_seam.cpp)
-// but answers two questions as the test that starts it chooses, through its environment:
+// but answers one question as the test that starts it chooses, through its environment:
 //   DIZ10OVA_SEAM_TERMINAL=1       standard error counts as a terminal: the box is drawn on it,
 //                                  and the log is read in two passes
-//   DIZ10OVA_SEAM_NOT_IN_MEMORY=1  no mapped view counts as in memory: a log read on threads is
-//                                  read as one that must come from the disk
-// so that those runs need no pseudo-terminal around them, nor a cold page cache.
+// so that those runs need no pseudo-terminal around them.
 #include <cstdlib>
 #include <cstring>
 
@@ -25,9 +23,7 @@ bool IsOn(diz::Env& env, const char* name) {
 class FaultToolEnv final : public diz::Env {
  public:
   explicit FaultToolEnv(diz::Env& system)
-      : system_(system),
-        standard_error_is_terminal_(IsOn(system, "DIZ10OVA_SEAM_TERMINAL")),
-        nothing_in_memory_(IsOn(system, "DIZ10OVA_SEAM_NOT_IN_MEMORY")) {}
+      : system_(system), standard_error_is_terminal_(IsOn(system, "DIZ10OVA_SEAM_TERMINAL")) {}
 
   bool IsTerminal(diz::Handle handle) override {
     if (standard_error_is_terminal_ && handle == system_.StandardStream(diz::Stream::kError)) {
@@ -35,10 +31,6 @@ class FaultToolEnv final : public diz::Env {
     }
     return system_.IsTerminal(handle);
   }
-  bool IsResident(const unsigned char* view, std::size_t count) override {
-    return !nothing_in_memory_ && system_.IsResident(view, count);
-  }
-
   int OpenForReading(const char* path, diz::Handle* handle) override {
     return system_.OpenForReading(path, handle);
   }
@@ -67,13 +59,6 @@ class FaultToolEnv final : public diz::Env {
   }
   int Unmap(diz::Handle handle, const unsigned char* view, std::size_t count) override {
     return system_.Unmap(handle, view, count);
-  }
-  void Preload(const unsigned char* view, std::size_t count) override {
-    system_.Preload(view, count);
-  }
-  int ReadAhead(diz::Handle handle, std::int64_t offset, std::size_t size, unsigned char* buffer,
-                std::size_t capacity) override {
-    return system_.ReadAhead(handle, offset, size, buffer, capacity);
   }
   bool IsRegularFile(diz::Handle handle, diz::FilePlace* place) override {
     return system_.IsRegularFile(handle, place);
@@ -113,7 +98,6 @@ class FaultToolEnv final : public diz::Env {
  private:
   diz::Env& system_;
   const bool standard_error_is_terminal_;
-  const bool nothing_in_memory_;
 };
 
 // Statics, as in app/main.cpp: the run state is too large for the stack, and the run ends the

@@ -61,7 +61,6 @@ Trace ReadTrace(const std::string& path) {
 
 struct WatchedRun {
   ToolResult result;
-  Trace atCut;                            // the trace when the log was cut
   std::chrono::microseconds afterMap{0};  // from the log's first map to the run's end
 };
 
@@ -91,7 +90,6 @@ WatchedRun RunWatched(ToolSandbox& box, ToolOptions options, const Race& race,
   const auto mapped = std::chrono::steady_clock::now();
   if (cut_after && !ended) {
     std::this_thread::sleep_for(*cut_after);
-    watched.atCut = ReadTrace(trace);
     EXPECT_EQ(truncate(box.PathOf("XFER.LOG").c_str(), static_cast<off_t>(cut_to)), 0);
   }
   run.join();
@@ -124,12 +122,9 @@ void RunRaces(const Race& race) {
   std::mt19937 random(20261225);
   std::uniform_int_distribution<long long> delay_us(0, after_map.count());
   int met = 0;
-  for (const std::size_t cut_to : {std::size_t{0}, log.size() / 2 + 11}) {
-    // With the box, a cut before the record pass has the log's size again gives the records
-    // that pass finds there: the bulletin of what is left.
-    box.WriteFile("XFER.LOG", log.substr(0, cut_to));
-    ASSERT_EQ(box.Run(options).exitCode, 0);
-    const std::string of_rest = box.ReadFile("TOP.BBS");
+  // To nothing, inside a record in the middle, and by a few bytes inside the map's last page,
+  // a cut the system raises no fault for: the bytes past it read as zeros.
+  for (const std::size_t cut_to : {std::size_t{0}, log.size() / 2 + 11, log.size() - 100}) {
     for (int round = 0; round < 20; ++round) {
       SCOPED_TRACE(std::string(race.name) + ", cut to " + std::to_string(cut_to) + ", round " +
                    std::to_string(round));
@@ -142,12 +137,9 @@ void RunRaces(const Race& race) {
         EXPECT_EQ(cut.result.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
         EXPECT_EQ(box.ReadFile("TOP.BBS"), old);
       } else {
+        // Cut only once the reading had looked at the log's size for the last time.
         EXPECT_EQ(cut.result.exitCode, 0) << cut.result.standardOutput;
-        const std::string made = box.ReadFile("TOP.BBS");
-        const bool before_second_size = cut.atCut.opens < 2 || !cut.atCut.mappedSinceOpen;
-        if (!(race.box && before_second_size && made == of_rest)) {
-          EXPECT_EQ(made, bulletin) << "a bulletin of part of the log";
-        }
+        EXPECT_EQ(box.ReadFile("TOP.BBS"), bulletin) << "a bulletin of part of the log";
       }
     }
   }

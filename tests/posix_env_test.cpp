@@ -119,8 +119,8 @@ TEST(SystemEnvDeathTest, AClosedStandardInputIsAnInvalidHandleNotAnEmptyLog) {
         close(STDIN_FILENO);
         unsigned char buffer[64];
         TransferLog log(SystemEnv(), buffer, sizeof buffer);
-        log.Open("");
-        log.CountRecords();
+        log.Open("", true);
+        log.CountAndCopy();
         log.Rewind();
       },
       testing::ExitedWithCode(6), "^Runtime error 006 at read standard input\\.\r\n$");

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -507,80 +507,44 @@ TEST(ProgressOnTerminal, SaysLineOnesCutAgainBelowTheBoxThatClearedIt) {
       << below;
 }
 
-// A run stopped in its record pass with the box up and half the log read. XFER.LOG, eight
-// records, is a regular file when the line count opens it and a FIFO by the time the record
-// pass opens it again. The swap cannot come too late: the terminal's output is held from the
-// start, so the tool, once it has counted, waits to draw its box until the FIFO is in place.
-// The FIFO gets the first four records and is kept open, so the box shows 50 in cyan and the
-// tool waits for more.
-class HeldInRecordPass {
+// A run held at its bulletin with the box up at 100: the test holds the lock that a run takes
+// on the bulletin before it looks at it, so the tool, its log read, waits there.
+class HeldAtTheBulletin {
  public:
-  HeldInRecordPass(const ToolSandbox& box, bool hang_up_ignored)
-      : opened_(WatchForOpen(box)), session_(box, Options(hang_up_ignored)) {
-    WaitFor([&] { return Opened(); }, "the line count to open the log");
-    if (rename(box.PathOf("next.log").c_str(), box.PathOf("XFER.LOG").c_str()) != 0) {
-      throw std::runtime_error("cannot put the FIFO in the log's place");
-    }
-    session_.ResumeOutput();
-    // A FIFO opens for writing without waiting only once its reader is there.
-    WaitFor(
-        [&] {
-          writer_ = open(box.PathOf("XFER.LOG").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-          if (writer_ < 0 && errno != ENXIO) throw std::runtime_error("cannot open the FIFO");
-          return writer_ >= 0;
-        },
-        "the record pass to open the log");
-    const std::string log = Log(8);
-    std::size_t half = 0;
-    for (int k = 0; k < 4; ++k) half = log.find('\n', half) + 1;
-    if (write(writer_, log.data(), half) != static_cast<ssize_t>(half)) {
-      throw std::runtime_error("cannot write to the FIFO");
-    }
+  HeldAtTheBulletin(const ToolSandbox& box, bool hang_up_ignored)
+      : lock_(LockBulletin(box)), session_(box, Options(hang_up_ignored)) {
     WaitFor(
         [&] {
           const std::vector<int> shown = PercentagesShown(session_.terminal());
-          return !shown.empty() && shown.back() == 50;
+          return !shown.empty() && shown.back() == 100;
         },
-        "the box to show 50");
+        "the box to show 100");
   }
 
-  ~HeldInRecordPass() {
-    EndLog();
-    close(opened_);
-  }
+  ~HeldAtTheBulletin() { Release(); }
 
-  HeldInRecordPass(const HeldInRecordPass&) = delete;
-  HeldInRecordPass& operator=(const HeldInRecordPass&) = delete;
+  HeldAtTheBulletin(const HeldAtTheBulletin&) = delete;
+  HeldAtTheBulletin& operator=(const HeldAtTheBulletin&) = delete;
 
   pid_t pid() const { return session_.pid(); }
-  // The record pass meets the end of the log.
-  void EndLog() {
-    if (writer_ >= 0) close(writer_);
-    writer_ = -1;
+  // The run may take the bulletin.
+  void Release() {
+    if (lock_ >= 0) close(lock_);
+    lock_ = -1;
   }
   TerminalRun Finish() { return session_.Finish(); }
 
  private:
   static TerminalOptions Options(bool hang_up_ignored) {
     TerminalOptions options;
-    options.outputHeld = true;
     options.hangUpIgnored = hang_up_ignored;
     return options;
   }
 
-  // Makes the FIFO that is to take the log's place, and watches the log for its first open.
-  static int WatchForOpen(const ToolSandbox& box) {
-    if (mkfifo(box.PathOf("next.log").c_str(), 0644) != 0) throw std::runtime_error("mkfifo");
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, box.PathOf("XFER.LOG").c_str(), IN_OPEN) < 0) {
-      throw std::runtime_error("cannot watch the log");
-    }
-    return watch;
-  }
-
-  bool Opened() const {
-    alignas(inotify_event) char events[4096];
-    return read(opened_, events, sizeof events) > 0;
+  static int LockBulletin(const ToolSandbox& box) {
+    const int fd = open(box.PathOf("TOP.BBS").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) throw std::runtime_error("cannot lock the bulletin");
+    return fd;
   }
 
   // Collects the terminal's bytes until `done` holds; the tool must not end meanwhile.
@@ -595,9 +559,8 @@ class HeldInRecordPass {
     }
   }
 
-  int opened_;
+  int lock_;
   TerminalSession session_;
-  int writer_ = -1;
 };
 
 // An interruption while the box is up leaves the terminal's own colour and the cursor below
@@ -613,7 +576,7 @@ TEST(ProgressOnTerminal, AnInterruptionLeavesTheTerminalAsFoundAndEndsTheRunByIt
     ASSERT_EQ(box.Run().exitCode, 0);
     const std::string old_bulletin = box.ReadFile("TOP.BBS");
 
-    HeldInRecordPass held(box, false);
+    HeldAtTheBulletin held(box, false);
     ASSERT_EQ(kill(held.pid(), number), 0);
     const TerminalRun run = held.Finish();
     EXPECT_EQ(run.endingSignal, number);
@@ -624,12 +587,12 @@ TEST(ProgressOnTerminal, AnInterruptionLeavesTheTerminalAsFoundAndEndsTheRunByIt
         ToolIsLaunched() && report != std::string::npos) {
       terminal.erase(report);
     }
-    EXPECT_TRUE(terminal.ends_with("\x1b[2;21H50\r\n\x1b[39m\x1b[4;1H"))
+    EXPECT_TRUE(terminal.ends_with("\x1b[2;21H100\r\n\x1b[39m\x1b[4;1H"))
         << testing::PrintToString(terminal.substr(terminal.size() - 40));
     const TerminalModel screen(terminal);
     EXPECT_EQ(screen.faults, std::vector<std::string>());
     EXPECT_EQ(screen.Row(1), kTopLine);
-    EXPECT_EQ(screen.Row(2), MiddleLine("50"));
+    EXPECT_EQ(screen.Row(2), MiddleLine("100"));
     EXPECT_EQ(screen.Row(3), kBottomLine);
     EXPECT_EQ(screen.ColourAt(21, 2), 36);
     EXPECT_EQ(screen.colour, TerminalModel::kDefault);
@@ -640,28 +603,29 @@ TEST(ProgressOnTerminal, AnInterruptionLeavesTheTerminalAsFoundAndEndsTheRunByIt
 }
 
 // Started with SIGHUP ignored (nohup), the run keeps ignoring it with the box up, and ends as
-// any run whose log ends before its count said: at 100, with the bulletin of what it read.
+// any run does: at 100, with the bulletin of its log.
 TEST(ProgressOnTerminal, AHangUpIgnoredFromTheStartStaysIgnored) {
   if (ToolIsWindows()) GTEST_SKIP() << "POSIX signals, which the Windows build never gets";
-  ToolSandbox half;
-  half.WriteConfig("XFER.LOG", "TOP.BBS");
-  half.WriteFile("XFER.LOG", Log(4));
-  ASSERT_EQ(half.Run().exitCode, 0);
+  ToolSandbox whole;
+  whole.WriteConfig("XFER.LOG", "TOP.BBS");
+  whole.WriteFile("XFER.LOG", Log(8));
+  ASSERT_EQ(whole.Run().exitCode, 0);
 
   ToolSandbox box;
   box.WriteConfig("XFER.LOG", "TOP.BBS");
-  box.WriteFile("XFER.LOG", Log(8));
+  box.WriteFile("XFER.LOG", Log(4));
   ASSERT_EQ(box.Run().exitCode, 0);
-  HeldInRecordPass held(box, true);
+  box.WriteFile("XFER.LOG", Log(8));
+  HeldAtTheBulletin held(box, true);
   ASSERT_EQ(kill(held.pid(), SIGHUP), 0);
-  held.EndLog();
+  held.Release();
   const TerminalRun run = held.Finish();
   EXPECT_EQ(run.endingSignal, 0);
   EXPECT_EQ(run.exitCode, 0);
   const TerminalModel screen(run.terminal);
   ExpectBoxAt100(screen);
   EXPECT_EQ(screen.cursorRow, 4);
-  EXPECT_EQ(box.ReadFile("TOP.BBS"), half.ReadFile("TOP.BBS"));
+  EXPECT_EQ(box.ReadFile("TOP.BBS"), whole.ReadFile("TOP.BBS"));
 }
 
 TEST(ProgressOnTerminal, WritesNothingToStandardErrorWithoutATerminal) {

@@ -13,8 +13,8 @@
 
 #include "fake_env.h"
 #include "log/byte_scan.h"
+#include "log/record_pass.h"
 #include "log/record_reader.h"
-#include "log/threaded_pass.h"
 #include "log/transfer_log.h"
 #include "platform/input_file.h"
 #include "platform/processor.h"
@@ -386,10 +386,11 @@ std::vector<std::string> ReferenceTable(const std::string& bytes) {
 struct Reading {
   RecordReader::Scan scan;
   std::size_t chunk;  // the most bytes one read gives
-  bool mapped;        // the log is mapped instead, in windows of kTestWindow
+  bool mapped;        // the log is mapped instead
 };
 
-constexpr std::size_t kTestWindow = static_cast<std::size_t>(Env::kMapAlignment);
+// Where the pieces of a long log are laid: a stretch of filler this long before them.
+constexpr std::size_t kStretch = static_cast<std::size_t>(Env::kMapAlignment);
 
 // The log "LOG" in a fake file layer, open and read as `reading` says.
 struct TestLog {
@@ -401,13 +402,13 @@ struct TestLog {
   }
   void Open() {
     file.Open("LOG");
-    if (mapped) file.MapFrom({0, static_cast<std::int64_t>(env.files["LOG"].size())});
+    (void)file.Prepare();
   }
 
   bool mapped;
   FakeEnv env;
   std::vector<unsigned char> buffer = std::vector<unsigned char>(4096);
-  InputFile file{env, buffer.data(), buffer.size(), kTestWindow};
+  InputFile file{env, buffer.data(), buffer.size()};
 };
 
 // The table of the run with the box: the line count, then the record pass, in turns that end
@@ -417,8 +418,7 @@ std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& r
   TestLog log(bytes, reading);
   InputFile& file = log.file;
   const std::int64_t n = CountLines(file, reading.scan);
-  file.Close();
-  log.Open();
+  file.Restart();
   TopTable table;
   LogRecord record;
   RecordReader reader(file, record, reading.scan);
@@ -438,16 +438,16 @@ std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& r
 // The table of the run without the box, the log read once.
 std::vector<std::string> OnePassTable(const std::string& bytes, const Reading& reading) {
   TestLog log(bytes, reading);
-  ThreadedPass reader(log.env, log.file, 1, reading.scan);
+  RecordPass reader(log.env, log.file, 1, reading.scan);
   TopTable table;
   LogRecord record;
-  reader.Read(record, table);
+  reader.ReadAll(record, table);
   log.file.Release();
   return Rows(table);
 }
 
 // Both modes of the run against each other and against the byte reader, on logs of every
-// family, read in pieces of every size or mapped in windows whose edges fall anywhere in them.
+// family, read in pieces of every size or mapped.
 TEST(ReaderDifferential, OnePassAndTwoPassRunsBuildTheSameTable) {
   const std::uint64_t cases = FromEnvironment("DIZ10OVA_DIFFERENTIAL_CASES", 1000);
   const std::uint64_t seed = FromEnvironment("DIZ10OVA_DIFFERENTIAL_SEED", 20261224);
@@ -469,17 +469,17 @@ TEST(ReaderDifferential, OnePassAndTwoPassRunsBuildTheSameTable) {
         bytes = EndOfTextLog(random);
         break;
     }
-    // Every eighth log lies across the edges of mapped windows.
-    const bool across_windows = c % 8 == 7;
-    if (across_windows) {
-      const std::size_t before = kTestWindow - random() % 300;
-      bytes = Filler(before, random) + bytes + Filler(random() % 2 == 0 ? 0 : kTestWindow, random) +
+    // Every eighth log lies after a long stretch of filler.
+    const bool long_log = c % 8 == 7;
+    if (long_log) {
+      const std::size_t before = kStretch - random() % 300;
+      bytes = Filler(before, random) + bytes + Filler(random() % 2 == 0 ? 0 : kStretch, random) +
               EndOfTextLog(random);
     }
     const std::vector<std::string> want = ReferenceTable(bytes);
     for (const RecordReader::Scan scan : kScans) {
       const Reading reading{scan, kChunks[random() % std::size(kChunks)],
-                            across_windows || random() % 4 == 0};
+                            long_log || random() % 4 == 0};
       const std::vector<std::string> two = TwoPassTable(bytes, reading, random);
       const std::vector<std::string> one = OnePassTable(bytes, reading);
       EXPECT_EQ(two, want);
@@ -495,15 +495,16 @@ TEST(ReaderDifferential, OnePassAndTwoPassRunsBuildTheSameTable) {
   }
 }
 
-// A log of many mapped windows, for the walks on other threads: pieces of every family laid
-// at and across window edges, a CR whose LF starts the next window, records that run over
-// whole windows, windows without a line end, and a 0x1A in some of them.
-std::string ManyWindowLog(std::mt19937_64& random) {
+// A log of many stretches, for the slices walked on other threads: pieces of every family laid
+// at and across the stretches' edges, a CR whose LF starts the next stretch, records that run
+// over whole stretches, stretches without a line end, and a 0x1A in some of them. The slices'
+// edges fall wherever the threads' count puts them.
+std::string ManyStretchLog(std::mt19937_64& random) {
   auto below = [&random](std::uint64_t bound) { return random() % bound; };
   std::string log;
-  const std::uint64_t windows = 2 + below(6);
-  while (log.size() < windows * kTestWindow) {
-    const std::size_t to_edge = kTestWindow - log.size() % kTestWindow;
+  const std::uint64_t stretches = 2 + below(6);
+  while (log.size() < stretches * kStretch) {
+    const std::size_t to_edge = kStretch - log.size() % kStretch;
     switch (below(9)) {
       case 0:
         log += Filler(to_edge - below(std::min<std::size_t>(to_edge, 200)), random);
@@ -522,10 +523,10 @@ std::string ManyWindowLog(std::mt19937_64& random) {
         if (below(3) == 0) log += EndOfTextLog(random);
         break;
       case 5: {
-        // A field, or a CPS text, longer than a window, so that a window holds no line end;
+        // A field, or a CPS text, longer than a stretch, so that a slice may hold no line end;
         // a 0x1A in it must still fix n.
         log += below(2) == 0 ? "" : "A,B,C,D,E,F,G,";
-        std::string field(kTestWindow + below(kTestWindow), static_cast<char>('a' + below(26)));
+        std::string field(kStretch + below(kStretch), static_cast<char>('a' + below(26)));
         if (below(3) == 0) field[below(field.size())] = '\x1a';
         log += field + "\r\n";
         break;
@@ -539,9 +540,10 @@ std::string ManyWindowLog(std::mt19937_64& random) {
   return log;
 }
 
-// The run without the box, its mapped log walked on other threads as well, against the rules:
-// the same table, the same n and the same records read, whatever the threads and the windows;
-// then, as with the box, the record pass on the same threads.
+// The run without the box, its mapped log walked in slices on other threads as well, against
+// the rules: the same table, the same n and the same records read, whatever the threads and
+// where the slices' edges fall; then the two passes of a run with the box on the same threads,
+// through the same map.
 TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
   const std::uint64_t cases = FromEnvironment("DIZ10OVA_DIFFERENTIAL_CASES", 1000) / 5;
   const std::uint64_t seed = FromEnvironment("DIZ10OVA_DIFFERENTIAL_SEED", 20261225);
@@ -549,15 +551,22 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
   const RecordReader::Scan kScans[] = {RecordReader::Scan::kWide, RecordReader::Scan::kBaseline,
                                        RecordReader::Scan::kPortable};
   for (std::uint64_t c = 0; c < cases; ++c) {
-    const std::string bytes = ManyWindowLog(random);
+    const std::string bytes = ManyStretchLog(random);
     const ReferenceRun want = RunByTheRules(bytes);
     const RecordReader::Scan scan = kScans[c % std::size(kScans)];
     const int threads = 2 + static_cast<int>(random() % 7);
-    TestLog log(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
     TopTable table;
-    // The record pass of a run with the box follows on the same pass and threads, the log
-    // opened again, n from the line count: the same table, and the records it says it has read
-    // only ever more, up to n.
+    {
+      TestLog log(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
+      RecordPass reader(log.env, log.file, threads, scan);
+      LogRecord record;
+      reader.ReadAll(record, table);
+      log.file.Close();
+      EXPECT_EQ(reader.lines(), want.n);
+      EXPECT_EQ(std::min(reader.read(), reader.lines()), want.read);
+      EXPECT_EQ(log.env.mappedViews, 0);
+    }
+    // The records it says it has read only ever more, up to n.
     struct Told final : LogWatcher {
       void Opened(Handle /*log*/) override {}
       void Counted(std::int64_t /*n*/) override {}
@@ -570,29 +579,92 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     } told;
     TopTable counted;
     {
-      ThreadedPass reader(log.env, log.file, threads, scan);
+      TestLog log(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
+      RecordPass reader(log.env, log.file, threads, scan);
+      EXPECT_EQ(reader.CountLines(), want.n);
+      log.file.Restart();
       LogRecord record;
-      reader.Read(record, table);
+      reader.ReadFirst(want.n, record, counted, told);
+      EXPECT_EQ(std::min(reader.read(), want.n), want.read);
+      EXPECT_LE(told.last, want.n);
+      EXPECT_EQ(told.last, reader.complete() ? reader.read() : reader.read() - 1);
       log.file.Close();
-      EXPECT_EQ(reader.lines(), want.n);
-      EXPECT_EQ(std::min(reader.read(), reader.lines()), want.read);
-      EXPECT_EQ(log.env.mappedViews, 0);
-      log.Open();
-      if (want.n > 0) {
-        reader.ReadFirst(want.n, record, counted, told);
-        EXPECT_EQ(std::min(reader.read(), want.n), want.read);
-        EXPECT_LE(told.last, want.n);
-        EXPECT_EQ(told.last, reader.complete() ? reader.read() : reader.read() - 1);
-      }
-      log.file.Release();
+      EXPECT_EQ(log.env.mostMappedViews, 1);
     }
     EXPECT_EQ(Rows(table), want.rows);
-    EXPECT_EQ(log.env.mappedViews, 0);
     EXPECT_EQ(Rows(counted), want.rows);
     if (HasFailure()) {
       ADD_FAILURE() << "case " << c << " of seed " << seed << ", scan " << static_cast<int>(scan)
                     << ", " << threads << " threads, log of " << bytes.size() << " bytes";
       return;
+    }
+  }
+}
+
+// Logs where every line end may be a slice's guessed start and few are where a record
+// starts: a walk begun there reads records the log does not hold, some of them fast. Whatever
+// the threads' count and wherever the edges fall, each such slice must be walked again from
+// where the slice before it stopped, in the one reading and in the two passes of the box.
+TEST(ReaderDifferential, SlicesWhoseGuessedStartIsWrongAreWalkedAgain) {
+  struct Case {
+    const char* name;
+    std::string (*line)(int k);
+  };
+  const Case cases[] = {
+      // A line of one comma before each record: its records run over two lines, and a walk
+      // begun after the short line reads the record's own line as one whose alias is "Name".
+      {"a line with fewer than seven commas",
+       [](int k) {
+         return "X,Y\r\nU,Name" + std::to_string(k) + ",01-02-95,10:00,F.ZIP,Zmodem,1," +
+                std::to_string(4000 + k % 799) + "\r\n";
+       }},
+      // A field 7 that holds a line end and two commas: a walk begun inside it takes the rest
+      // of field 7 for fields 1 to 3 and the record's speed from another place.
+      {"a record that spans the edge",
+       [](int k) {
+         return "U,Name" + std::to_string(k) + ",01-02-95,10:00,F.ZIP,Zmodem,a\r\nb,c," +
+                std::to_string(100 + k % 3000) + ",4" + std::to_string(100 + k % 700) + "\r\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string lines;
+    for (int k = 0; k < 400; ++k) lines += c.line(k);
+    for (std::size_t shift = 0; shift < 24; ++shift) {
+      const std::string bytes = std::string(shift, 'p') + "," + lines;
+      const ReferenceRun want = RunByTheRules(bytes);
+      for (int threads = 2; threads <= RecordPass::kMostThreads; ++threads) {
+        SCOPED_TRACE(std::string(c.name) + ", shifted by " + std::to_string(shift) + ", " +
+                     std::to_string(threads) + " threads");
+        TopTable once;
+        {
+          TestLog log(bytes,
+                      Reading{RecordReader::Scan::kWide, static_cast<std::size_t>(-1), true});
+          RecordPass pass(log.env, log.file, threads);
+          LogRecord record;
+          pass.ReadAll(record, once);
+          EXPECT_EQ(pass.lines(), want.n);
+          EXPECT_EQ(std::min(pass.read(), pass.lines()), want.read);
+        }
+        TopTable twice;
+        {
+          TestLog log(bytes,
+                      Reading{RecordReader::Scan::kWide, static_cast<std::size_t>(-1), true});
+          RecordPass pass(log.env, log.file, threads);
+          ASSERT_EQ(pass.CountLines(), want.n);
+          log.file.Restart();
+          struct : LogWatcher {
+            void Opened(Handle /*log*/) override {}
+            void Counted(std::int64_t /*n*/) override {}
+            void Read(std::int64_t /*records*/) override {}
+            void EndedEarly() override {}
+          } watcher;
+          LogRecord record;
+          pass.ReadFirst(want.n, record, twice, watcher);
+          EXPECT_EQ(pass.read(), want.read);
+        }
+        ASSERT_EQ(Rows(once), want.rows);
+        ASSERT_EQ(Rows(twice), want.rows);
+      }
     }
   }
 }

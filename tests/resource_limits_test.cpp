@@ -1,6 +1,6 @@
-// A run where the system has less room than the reading would take: maps refused for want of
-// address space, threads that do not start. The reading must fall back to fewer windows,
-// smaller ones, fewer threads or plain reads, and give the bulletin it gives with room.
+// A run where the system has less room than the reading would take: the map refused for want
+// of address space, threads that do not start. The reading must fall back to fewer threads or
+// to plain reads, and give the bulletin it gives with room.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -48,15 +48,12 @@ TEST(ResourceLimits, TheReadingFallsBackAndGivesTheSameBulletin) {
   const Outcome roomy = RunWithin(log, {"room for all", static_cast<std::size_t>(-1), 7, false});
   ASSERT_EQ(roomy.code, 0) << roomy.standardOutput;
   const Limits cases[] = {
-      {"room for two windows", 8 * kMiB, 7, false},
-      {"room for one window", 4 * kMiB, 7, false},
-      {"room for less than one window", kMiB + 1, 7, false},
-      {"room for the smallest window only", 64 << 10, 7, false},
+      {"room for less than the log", 8 * kMiB, 7, false, false},
       {"no room to map at all", 0, 7, false, false},
       {"no thread starts", static_cast<std::size_t>(-1), 0, false},
       {"two threads start", static_cast<std::size_t>(-1), 2, false},
-      {"no thread, room for one window", 4 * kMiB, 0, false},
-      {"with the box, room for less than one window", kMiB + 1, 7, true},
+      {"with the box, no thread starts", static_cast<std::size_t>(-1), 0, true},
+      {"with the box, three threads start", static_cast<std::size_t>(-1), 3, true},
       {"with the box, no room to map at all", 0, 7, true, false},
   };
   for (const Limits& limits : cases) {
@@ -64,9 +61,7 @@ TEST(ResourceLimits, TheReadingFallsBackAndGivesTheSameBulletin) {
     const Outcome within = RunWithin(log, limits);
     EXPECT_EQ(within.code, 0) << within.standardOutput;
     EXPECT_EQ(within.bulletin, roomy.bulletin);
-    if (limits.mapRoom < 4 * kMiB) {
-      EXPECT_LE(within.mostMappedViews, 1);
-    }
+    EXPECT_EQ(within.mostMappedViews, limits.mapped ? 1 : 0);
   }
 }
 

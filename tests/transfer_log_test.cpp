@@ -21,11 +21,18 @@ const std::string kLog =
     "D,Mr. Hayes,12-19-95,12:03,TELIX322.ZIP,Kermit,1194944,2840\r\n";
 
 // Both passes as the run makes them; returns the aliases and speeds of the n records read.
-std::string ReadBothPasses(FakeEnv& env, const char* path, std::size_t buffer_size) {
+std::int64_t CountLines(TransferLog& log) {
+  return log.copying() ? log.CountAndCopy() : CountLines(log.file());
+}
+
+std::string ReadBothPasses(
+    FakeEnv& env, const char* path, std::size_t buffer_size,
+    const std::function<void()>& between = [] {}) {
   unsigned char buffer[64];
   TransferLog log(env, buffer, buffer_size);
-  log.Open(path);
-  const std::int64_t n = log.CountRecords();
+  log.Open(path, true);
+  const std::int64_t n = CountLines(log);
+  between();
   log.Rewind();
   std::string seen = "n=" + std::to_string(n);
   LogRecord record;
@@ -34,38 +41,47 @@ std::string ReadBothPasses(FakeEnv& env, const char* path, std::size_t buffer_si
     seen += " " + std::string(record.alias.view()) + ":" + std::to_string(record.cps);
     if (!complete) break;
   }
+  log.Close();
   return seen;
 }
 
 constexpr std::size_t kChunks[] = {1, 3, 16, static_cast<std::size_t>(-1)};
 
-TEST(TransferLog, OpensARegularFileTwiceAndMakesNoCopy) {
-  for (const std::size_t chunk : kChunks) {
-    FakeEnv env;
-    env.readChunk = chunk;
-    env.files["C:/BBS/XFER.LOG"] = kLog;
-    env.FailOn("temporary", "temporary", 4);
-    EXPECT_EQ(ReadBothPasses(env, "C:/BBS/XFER.LOG", 7), "n=2 Night Owl:233 Dr. Modem:180")
-        << env.standardOutput;
-    EXPECT_EQ(env.closedHandles, 1);  // the first pass's handle, before the second open
+TEST(TransferLog, ReadsAFileOnDiskTwiceThroughOneOpenAndMakesNoCopy) {
+  for (const bool mapped : {false, true}) {
+    for (const std::size_t chunk : kChunks) {
+      FakeEnv env;
+      env.readChunk = chunk;
+      env.mapsFiles = mapped;
+      env.files["C:/BBS/XFER.LOG"] = kLog;
+      env.FailOn("temporary", "temporary", 4);
+      if (mapped) env.FailOn("read", "C:/BBS/XFER.LOG", 100);
+      EXPECT_EQ(ReadBothPasses(env, "C:/BBS/XFER.LOG", 7), "n=2 Night Owl:233 Dr. Modem:180")
+          << env.standardOutput;
+      EXPECT_EQ(env.closedHandles, 1);  // once, at the end
+      EXPECT_EQ(env.mostMappedViews, mapped ? 1 : 0);
+    }
   }
 }
 
-TEST(TransferLog, TheSecondOpenIsCheckedToo) {
-  FakeEnv env;
-  env.files["XFER.LOG"] = kLog;
-  env.FailOn("open", "XFER.LOG", 5, 1);
-  unsigned char buffer[64];
-  TransferLog log(env, buffer, sizeof buffer);
-  log.Open("XFER.LOG");
-  EXPECT_EQ(log.CountRecords(), 2);
-  try {
-    log.Rewind();
-    ADD_FAILURE() << "the second open was not made or not checked";
-  } catch (const ExitCalled& exit) {
-    EXPECT_EQ(exit.code, 5);
+// The second pass reads the log as it was at the first open: one cut meanwhile, to nothing or
+// to part of a record, ends the run with a failed read, read through the buffer or the map.
+TEST(TransferLog, ALogCutBetweenThePassesEndsTheRunWith161) {
+  for (const bool mapped : {false, true}) {
+    for (const std::size_t cut_to : {std::size_t{0}, std::size_t{70}}) {
+      FakeEnv env;
+      env.mapsFiles = mapped;
+      env.files["XFER.LOG"] = kLog;
+      try {
+        ReadBothPasses(env, "XFER.LOG", 16, [&] { env.files["XFER.LOG"].resize(cut_to); });
+        ADD_FAILURE() << "the cut was not seen";
+      } catch (const ExitCalled& exit) {
+        EXPECT_EQ(exit.code, 161);
+      }
+      EXPECT_EQ(env.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n")
+          << (mapped ? "mapped, cut to " : "cut to ") << cut_to;
+    }
   }
-  EXPECT_EQ(env.standardOutput, "Runtime error 005 at open \"XFER.LOG\".\r\n");
 }
 
 TEST(TransferLog, CopiesAStreamOnStandardInputToItsPhysicalEnd) {
@@ -78,8 +94,8 @@ TEST(TransferLog, CopiesAStreamOnStandardInputToItsPhysicalEnd) {
       env.standardInput = input;
       unsigned char buffer[64];
       TransferLog log(env, buffer, 5);
-      log.Open("");
-      log.CountRecords();
+      log.Open("", true);
+      CountLines(log);
       EXPECT_EQ(env.temporary, input) << "chunk " << chunk;
     }
   }

@@ -1,0 +1,256 @@
+#include "log/record_pass.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "log/line_tally.h"
+#include "log/log_format.h"
+
+namespace diz {
+namespace {
+
+// Where a record most likely starts from `from` on: just after the first line end, which most
+// likely ends the record that runs across `from`; `end` when there is none.
+const unsigned char* AfterFirstLineEnd(const unsigned char* from, const unsigned char* end) {
+  // A CR's LF belongs to the record after it, as that record's first byte.
+  if (from != end && from[-1] == kCr && *from == kLf) return from;
+  for (const unsigned char* p = from; p != end; ++p) {
+    if (*p == kCr || *p == kLf) return p + 1;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::int64_t CountLines(InputFile& log, RecordReader::Scan scan) {
+  LineTally tally(LineScanFor(scan));
+  while (!tally.fixed() && log.Refill()) {
+    tally.Enter(log.begin());
+    tally.Cover(log.end());
+    log.Consume(tally.tallied());
+  }
+  tally.Finish();
+  return tally.lines();
+}
+
+RecordPass::RecordPass(Env& env, InputFile& log, int threads, RecordReader::Scan scan)
+    : env_(env), log_(log), threads_(std::clamp(threads, 1, kMostThreads)), scan_(scan) {}
+
+RecordPass::~RecordPass() {
+  if (shared_ == nullptr) return;
+  {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->stopping = true;
+  }
+  shared_->given.notify_all();
+}
+
+std::int64_t RecordPass::CountLines() {
+  if (!Sliced()) return diz::CountLines(log_, scan_);
+  WalkSlices(Work::kLines);
+  FixLines();
+  return lines_;
+}
+
+void RecordPass::ReadAll(LogRecord& record, TopTable& table) {
+  read_ = 0;
+  fixed_ = false;
+  complete_ = true;
+  if (!Sliced()) {
+    ReadRest(record, table);
+    return;
+  }
+  WalkSlices(Work::kBoth);
+  FixLines();
+  TakeSlices(record, table);
+}
+
+void RecordPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
+                           LogWatcher& watcher) {
+  read_ = 0;
+  fixed_ = true;
+  lines_ = n;
+  complete_ = true;
+  watcher_ = &watcher;
+  if (n <= 0) return;
+  if (!Sliced()) {
+    ReadRest(record, table);
+    return;
+  }
+  WalkSlices(Work::kRecords);
+  TakeSlices(record, table);
+}
+
+bool RecordPass::Sliced() {
+  if (threads_ < 2 || !log_.mapped() || !log_.Refill()) return false;
+  if (shared_ == nullptr) {
+    try {
+      shared_ = std::make_shared<Shared>();
+    } catch (const std::bad_alloc&) {
+      return false;  // the calling thread reads it all, with the same table
+    }
+  }
+  const unsigned char* const begin = log_.begin();
+  const unsigned char* const end = log_.end();
+  const auto size = static_cast<std::size_t>(end - begin);
+  const unsigned char* from = begin;
+  slices_ = threads_;
+  for (int k = 0; k < slices_; ++k) {
+    Slice& slice = shared_->slices[k];
+    slice.begin = from;
+    slice.before = from == begin ? -1 : from[-1];
+    const unsigned char* guess = begin + size / slices_ * (k + 1);
+    from = k + 1 == slices_ ? end : std::max(from, AfterFirstLineEnd(guess, end));
+    slice.end = from;
+  }
+  return true;
+}
+
+void RecordPass::WalkSlices(Work work) {
+  Shared& shared = *shared_;
+  {
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.work = work;
+    shared.scan = scan_;
+    ++shared.round;
+    shared.walking = started_ ? running_ : slices_ - 1;
+  }
+  shared.given.notify_all();
+  if (!started_) {
+    started_ = true;
+    for (int k = 1; k < slices_; ++k) {
+      auto* start = new (std::nothrow) ThreadStart{shared_, k};
+      if (start != nullptr && env_.StartThread(RunThread, start, kThreadStack)) {
+        ++running_;
+        continue;
+      }
+      delete start;
+      left_[k] = true;  // a thread the system did not start: its slice is walked here
+      const std::lock_guard<std::mutex> lock(shared.mutex);
+      --shared.walking;
+    }
+  }
+  Walk(shared.slices[0], work, scan_);
+  for (int k = 1; k < slices_; ++k) {
+    if (left_[k]) Walk(shared.slices[k], work, scan_);
+  }
+  std::unique_lock<std::mutex> lock(shared.mutex);
+  shared.done.wait(lock, [&shared] { return shared.walking == 0; });
+}
+
+void RecordPass::RunThread(void* start) {
+  const std::unique_ptr<ThreadStart> begun(static_cast<ThreadStart*>(start));
+  Shared& shared = *begun->shared;
+  std::uint64_t seen = 0;
+  std::unique_lock<std::mutex> lock(shared.mutex);
+  for (;;) {
+    shared.given.wait(lock, [&] { return shared.stopping || shared.round != seen; });
+    if (shared.stopping) return;
+    seen = shared.round;
+    lock.unlock();
+    Walk(shared.slices[begun->slice], shared.work, shared.scan);
+    lock.lock();
+    if (--shared.walking == 0) shared.done.notify_all();
+  }
+}
+
+void RecordPass::Walk(Slice& slice, Work work, RecordReader::Scan scan) {
+  slice.table = TopTable();
+  slice.records = 0;
+  slice.stop = slice.begin;
+  LineTally tally(LineScanFor(scan), slice.before);
+  tally.Enter(slice.begin);
+  if (work != Work::kLines) {
+    InputFile bytes(slice.begin, slice.end);
+    LogRecord record{};
+    RecordReader reader(bytes, record, scan, work == Work::kBoth ? &tally : nullptr);
+    // The walk ends at the record the slice's end cuts off, or, where a 0x1A fixes n, after
+    // the n-th line's as the slice counts them.
+    for (;;) {
+      const auto [read, complete] =
+          reader.ReadRecords(slice.table, std::numeric_limits<std::int64_t>::max());
+      if (!complete) {
+        slice.records += read - 1;
+        slice.stop = reader.cut();
+        break;
+      }
+      slice.records += read;
+      if (read == 0) {
+        slice.stop = bytes.begin();
+        break;
+      }
+    }
+  }
+  if (work == Work::kRecords) return;
+  tally.Cover(slice.end);
+  slice.endOfText = tally.fixed();
+  slice.lines = tally.fixed() ? tally.lines() : tally.ends();
+  slice.openLine = tally.open_line();
+}
+
+void RecordPass::FixLines() {
+  std::int64_t ends = 0;
+  bool open_line = false;
+  fixed_ = true;
+  for (int k = 0; k < slices_; ++k) {
+    const Slice& slice = shared_->slices[k];
+    if (slice.endOfText) {
+      lines_ = ends + slice.lines;
+      return;
+    }
+    ends += slice.lines;
+    open_line = slice.openLine;
+  }
+  lines_ = ends + (open_line ? 1 : 0);
+}
+
+void RecordPass::TakeSlices(LogRecord& record, TopTable& table) {
+  const unsigned char* at = shared_->slices[0].begin;
+  for (int k = 0; k < slices_ && read_ < lines_; ++k) {
+    Slice& slice = shared_->slices[k];
+    // The walk before stopped short of this slice's start: at a record that runs across the
+    // edge, or at the first record past its own n.
+    if (slice.begin != at) {
+      slice.begin = at;
+      Walk(slice, Work::kRecords, scan_);
+    }
+    if (read_ + slice.records > lines_) break;
+    table.Merge(slice.table);
+    read_ += slice.records;
+    Tell(read_);
+    at = slice.stop;
+  }
+  log_.Consume(at);
+  ReadRest(record, table);
+}
+
+void RecordPass::ReadRest(LogRecord& record, TopTable& table) {
+  LineTally tally(LineScanFor(scan_));
+  RecordReader reader(log_, record, scan_, fixed_ ? nullptr : &tally);
+  for (;;) {
+    const std::int64_t count = fixed_ ? lines_ - read_ : std::numeric_limits<std::int64_t>::max();
+    if (count <= 0) return;
+    const auto [read, complete] = reader.ReadRecords(table, count);
+    read_ += read;
+    complete_ = complete;
+    // The record the log's end cut off is not told: the box goes to 100 from where it was.
+    Tell(complete ? read_ : read_ - 1);
+    if (!fixed_) {
+      if (!complete) tally.Finish();
+      fixed_ = tally.fixed();
+      lines_ = tally.lines();
+    }
+    if (!complete) {
+      // The record the log's end cut off is read as it stands, if it is one of the first n.
+      if (read_ <= lines_) table.Offer(record);
+      return;
+    }
+  }
+}
+
+void RecordPass::Tell(std::int64_t records) {
+  if (watcher_ != nullptr) watcher_->Read(records);
+}
+
+}  // namespace diz

@@ -1,0 +1,136 @@
+// The passes over a mapped log: the records cut by a slice's edge come out whole, a log that
+// loses its bytes while the threads walk it ends the run with a failed read, and a failed map
+// or unmap ends it as a read.
+#include "log/record_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake_env.h"
+#include "log/transfer_log.h"
+#include "platform/error_number.h"
+#include "platform/input_file.h"
+
+namespace diz {
+namespace {
+
+std::string Record(const std::string& alias, int cps) {
+  return "D," + alias + ",12-24-26,23:59,F.ZIP,Z,4096," + std::to_string(cps) + "\r\n";
+}
+
+FakeEnv MappedLog(const std::string& bytes) {
+  FakeEnv env;
+  env.files["XFER.LOG"] = bytes;
+  env.mapsFiles = true;
+  return env;
+}
+
+// Records of one length, of which those where the slices' edges fall are fast: over logs of
+// one record more each time, the edges fall at every byte of a record, inside the alias,
+// between the CR and the LF of the line end, inside the CPS text. Whichever thread walks
+// them, the one reading gives them whole, and reads nothing outside the map.
+TEST(RecordPass, RecordsCutByASliceEdgeReadWhole) {
+  auto record = [](int k, int cps) {
+    const std::string number = std::to_string(10000 + k);
+    return "D,A" + number + ",12-24-26,23:59,F.ZIP,Z,4096," + std::to_string(cps) + "\r\n";
+  };
+  const std::size_t length = record(0, 1000).size();
+  for (int threads = 2; threads <= RecordPass::kMostThreads; ++threads) {
+    for (std::size_t records = 3000; records < 3000 + length; ++records) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(records) + " records");
+      const std::size_t size = records * length;
+      std::vector<std::size_t> edges;
+      for (int k = 1; k < threads; ++k) edges.push_back(size / threads * k / length);
+      std::string bytes;
+      std::vector<std::string> fast;
+      for (std::size_t k = 0; k < records; ++k) {
+        const auto at = std::find(edges.begin(), edges.end(), k);
+        const int cps = at == edges.end() ? 1000 : 4000 + static_cast<int>(at - edges.begin());
+        bytes += record(static_cast<int>(k), cps);
+        if (at != edges.end()) fast.insert(fast.begin(), "A" + std::to_string(10000 + k));
+      }
+      FakeEnv env = MappedLog(bytes);
+      env.FailOn("read", "XFER.LOG", 100);
+      unsigned char buffer[16];
+      InputFile file(env, buffer, sizeof buffer);
+      file.Open("XFER.LOG");
+      ASSERT_EQ(file.Prepare(), InputFile::Kind::kMapped);
+      TopTable table;
+      RecordPass pass(env, file, threads);
+      LogRecord record_read;
+      pass.ReadAll(record_read, table);
+      file.Close();
+      EXPECT_EQ(pass.lines(), static_cast<std::int64_t>(records));
+      std::vector<std::string> got;
+      for (int r = 1; r < threads; ++r) got.push_back(std::string(table.rank(r).alias.view()));
+      ASSERT_EQ(got, fast) << env.standardOutput;
+      EXPECT_EQ(table.rank(threads).cps, 1000);
+      EXPECT_EQ(env.mappedViews, 0);
+    }
+  }
+}
+
+// The log loses its bytes while the threads walk it: bytes a walk has read once may turn to
+// zeros under it. Whatever the walks then found, the run ends with the failed read of the
+// loss, in the one reading and in both passes of the box.
+TEST(RecordPass, ALogThatShrinksUnderTheThreadsEndsTheRunWithAFailedRead) {
+  std::string bytes;
+  for (int k = 0; bytes.size() < std::size_t{3} << 20; ++k) bytes += Record("Caller", 1 + k % 4799);
+  for (const bool box : {false, true}) {
+    SCOPED_TRACE(box ? "two passes" : "one pass");
+    FakeEnv env = MappedLog(bytes);
+    env.shrinkAfterMap = 1;
+    unsigned char buffer[16];
+    TransferLog log(env, buffer, sizeof buffer);
+    try {
+      log.Open("XFER.LOG", box);
+      RecordPass pass(env, log.file(), 8);
+      TopTable table;
+      LogRecord record;
+      if (box) {
+        const std::int64_t n = pass.CountLines();
+        log.Rewind();
+        struct : LogWatcher {
+          void Opened(Handle /*log*/) override {}
+          void Counted(std::int64_t /*n*/) override {}
+          void Read(std::int64_t /*records*/) override {}
+          void EndedEarly() override {}
+        } watcher;
+        pass.ReadFirst(n, record, table, watcher);
+      } else {
+        pass.ReadAll(record, table);
+      }
+      log.Close();
+      ADD_FAILURE() << "the loss was not seen";
+    } catch (const ExitCalled& exit) {
+      EXPECT_EQ(exit.code, kReadFault);
+    }
+    EXPECT_EQ(env.standardOutput, "Runtime error 161 at read \"XFER.LOG\".\r\n");
+  }
+}
+
+TEST(RecordPass, AFailedMapOrUnmapEndsTheRunAsARead) {
+  for (const char* operation : {"map", "unmap"}) {
+    FakeEnv env = MappedLog(Record("Caller", 100) + Record("Other", 200));
+    env.FailOn(operation, "XFER.LOG", 100);
+    unsigned char buffer[16];
+    InputFile file(env, buffer, sizeof buffer);
+    file.Open("XFER.LOG");
+    try {
+      (void)file.Prepare();
+      CountLines(file);
+      file.Close();
+      ADD_FAILURE() << operation << ": the failure was not seen";
+    } catch (const ExitCalled& exit) {
+      EXPECT_EQ(exit.code, 100) << operation;
+    }
+    EXPECT_EQ(env.standardOutput, "Runtime error 100 at read \"XFER.LOG\".\r\n") << operation;
+  }
+}
+
+}  // namespace
+}  // namespace diz
