@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "log/bounded_string.h"
 #include "platform/error_number.h"
@@ -12,84 +13,92 @@
 namespace diz {
 namespace {
 
-// Windows Notepad starts a file it saves as UTF-8 with these bytes; they are no part of a path.
-constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-
-constexpr char kNotAsciiLittleEndian[] =
-    ", saved as UTF-16 (little-endian) with characters beyond ASCII; save it as ANSI or UTF-8";
-constexpr char kNotAsciiBigEndian[] =
-    ", saved as UTF-16 (big-endian) with characters beyond ASCII; save it as ANSI or UTF-8";
-
-// The characters of the configuration: its bytes as they stand, or, in a file that starts with
-// a UTF-16 byte-order mark (Notepad's "Unicode"), its UTF-16 characters, each taken for the byte
-// of the same code. Such a file is read only while every character is plain ASCII, 0x01 to
-// 0x7F, which is what the same paths saved as ANSI would be.
+// The characters of the configuration: an 8-bit file's bytes, or a UTF-16 file's characters
+// (Notepad's "Unicode"), which Append puts on a line as UTF-8, the file names' convention on
+// POSIX systems, which the Windows build opens through the system's wide-character calls.
 class ConfigText {
  public:
-  ConfigText(Env& env, InputFile& file) : env_(env), file_(file) {}
-
-  // Reads the byte-order mark at the very start, if any. Bytes that merely begin one belong to
-  // the first line and go onto `line`.
-  void TakeByteOrderMark(BoundedString& line) {
-    const int first = file_.Peek();
-    if (first == 0xFF || first == 0xFE) {
-      file_.Get();
-      const int second = first == 0xFF ? 0xFE : 0xFF;
-      if (file_.Peek() == second) {
-        file_.Get();
-        wide_ = first == 0xFF ? Wide::kLittleEndian : Wide::kBigEndian;
-        return;
-      }
-      line.Append(static_cast<unsigned char>(first));
-      return;
+  // Looks at the first four bytes: a byte-order mark there is no part of a path, and without
+  // one, UTF-16 has a NUL byte in each of its first two characters, of which the first is no
+  // NUL (X 00 . 00 little-endian, 00 X 00 . big-endian).
+  explicit ConfigText(InputFile& file) : file_(file) {
+    while (held_ < sizeof start_) {
+      const int byte = file_.Get();
+      if (byte < 0) break;
+      start_[held_++] = static_cast<unsigned char>(byte);
     }
-    std::size_t matched = 0;
-    while (matched < sizeof kByteOrderMark && file_.Peek() == kByteOrderMark[matched]) {
-      file_.Get();
-      ++matched;
+    if (Starts("\xEF\xBB\xBF")) {
+      at_ = 3;
+    } else if (Starts("\xFF\xFE") || Starts("\xFE\xFF")) {
+      wide_ = true;
+      little_ = start_[0] == 0xFF;
+      at_ = 2;
+    } else if (held_ == sizeof start_) {
+      little_ = start_[0] != 0 && start_[1] == 0 && start_[3] == 0;
+      wide_ = little_ || (start_[0] == 0 && start_[1] != 0 && start_[2] == 0);
     }
-    if (matched < sizeof kByteOrderMark) line.Append(kByteOrderMark, matched);
   }
 
   // The next character, or -1 at the physical end of the file.
   int Peek() {
-    if (wide_ == Wide::kNo) return file_.Peek();
-    if (next_ == kNotRead) next_ = ReadWide();
+    if (next_ == kNotRead) next_ = wide_ ? ReadWide() : Byte();
     return next_;
   }
   void Get() {
-    if (wide_ == Wide::kNo) {
-      file_.Get();
-    } else if (Peek() >= 0) {
-      next_ = kNotRead;
+    if (Peek() >= 0) next_ = kNotRead;
+  }
+
+  // Puts `character` on `line`: a byte as it is, a UTF-16 character as UTF-8, a surrogate pair
+  // as the one character it stands for; a surrogate without its pair is left out.
+  void Append(BoundedString& line, int character) {
+    const int high = std::exchange(high_, 0);
+    if (!wide_ || character < 0x80) {
+      line.Append(static_cast<unsigned char>(character));
+      return;
     }
+    if (character >= 0xD800 && character < 0xDC00) {
+      high_ = character;
+      return;
+    }
+    if (character >= 0xDC00 && character < 0xE000) {
+      if (high == 0) return;
+      character = 0x10000 + ((high - 0xD800) << 10) + (character - 0xDC00);
+    }
+    const std::size_t count = character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
+    constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    unsigned char bytes[4];
+    for (std::size_t k = count - 1; k > 0; --k) {
+      bytes[k] = static_cast<unsigned char>(0x80 | (character & 0x3F));
+      character >>= 6;
+    }
+    bytes[0] = static_cast<unsigned char>(kLead[count] | character);
+    line.Append(bytes, count);
   }
 
  private:
-  enum class Wide { kNo, kLittleEndian, kBigEndian };
   static constexpr int kNotRead = -2;
 
+  bool Starts(const char* mark) const {
+    const std::size_t size = std::strlen(mark);
+    return held_ >= size && std::memcmp(start_, mark, size) == 0;
+  }
+  int Byte() { return at_ < held_ ? start_[at_++] : file_.Get(); }
   int ReadWide() {
-    const int first = file_.Get();
-    if (first < 0) return -1;
-    // A last byte without its pair is no character either.
-    const int second = file_.Get();
-    const int character = second < 0                     ? -1
-                          : wide_ == Wide::kLittleEndian ? first | second << 8
-                                                         : first << 8 | second;
-    if (character < 0x01 || character > 0x7F) {
-      RuntimeError(
-          env_, kInvalidData, "read",
-          WithRemark(FileLabel::Path(kConfigFileName),
-                     wide_ == Wide::kLittleEndian ? kNotAsciiLittleEndian : kNotAsciiBigEndian));
-    }
-    return character;
+    const int first = Byte();
+    // A last byte without its pair is no character: the file ends there.
+    const int second = first < 0 ? -1 : Byte();
+    if (second < 0) return -1;
+    return little_ ? first | second << 8 : first << 8 | second;
   }
 
-  Env& env_;
   InputFile& file_;
-  Wide wide_ = Wide::kNo;
+  unsigned char start_[4] = {};
+  std::size_t held_ = 0;
+  std::size_t at_ = 0;
+  bool wide_ = false;
+  bool little_ = false;
   int next_ = kNotRead;
+  int high_ = 0;  // a high surrogate waiting for its pair
 };
 
 // Reads the rest of one line onto `line`: up to CR, CR LF or a lone LF, all consumed; a 0x1A or
@@ -105,7 +114,7 @@ void ReadLine(ConfigText& text, BoundedString& line) {
       if (text.Peek() == '\n') text.Get();
       return;
     }
-    line.Append(static_cast<unsigned char>(character));
+    text.Append(line, character);
   }
 }
 
@@ -121,15 +130,32 @@ bool TakePath(const BoundedString& line, char (&path)[kPathCapacity + 1]) {
 }
 
 // Reads the first two lines of `file`, already open, into the two paths.
-void ReadConfig(Env& env, InputFile& file, Config& config) {
+void ReadConfig(InputFile& file, Config& config) {
   BoundedString line;
-  ConfigText text(env, file);
-  text.TakeByteOrderMark(line);
+  ConfigText text(file);
   ReadLine(text, line);
   config.logPathCut = TakePath(line, config.logPath);
   line.Clear();
   ReadLine(text, line);
   config.bulletinPathCut = TakePath(line, config.bulletinPath);
+}
+
+// The names in the current folder that are "diz10ova.CNF" in another case: the first two, and
+// how many there are.
+struct OtherCases {
+  char names[2][sizeof kConfigFileName] = {};
+  int count = 0;
+};
+
+void NoteOtherCase(const char* name, void* context) {
+  auto& found = *static_cast<OtherCases*>(context);
+  if (std::strlen(name) != std::strlen(kConfigFileName)) return;
+  for (std::size_t k = 0; name[k] != '\0'; ++k) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; };
+    if (fold(name[k]) != fold(kConfigFileName[k])) return;
+  }
+  if (found.count < 2) std::memcpy(found.names[found.count], name, sizeof kConfigFileName);
+  ++found.count;
 }
 
 }  // namespace
@@ -138,47 +164,70 @@ void LoadConfig(Env& env, Config& config) {
   // Only two lines are read, so a small buffer does.
   unsigned char buffer[2 * (BoundedString::kCapacity + 2)];
   InputFile file(env, buffer, sizeof buffer);
+  const char* name = kConfigFileName;
   Handle handle = -1;
-  if (const int error = env.OpenForReading(kConfigFileName, &handle); error != 0) {
+  int error = env.OpenForReading(name, &handle);
+  OtherCases other;
+  if (error == kFileNotFound && env.ListCurrentDirectory(NoteOtherCase, &other) &&
+      other.count > 0) {
+    if (other.count > 1) {
+      FileLabel both = WithRemark(FileLabel::Path(other.names[0]), " and", other.names[1]);
+      both.name = "diz10ova.CNF, of which the folder holds two in other cases:";
+      RuntimeError(env, kFileNotFound, "open", both);
+    }
+    name = other.names[0];
+    error = env.OpenForReading(name, &handle);
+  }
+  if (error != 0) {
     // The file is looked for in one place only; a tool started from cron or a BBS event in
     // another folder is the usual reason it is not found.
     char folder[4096];
-    const FileLabel label = FileLabel::Path(kConfigFileName);
+    const FileLabel label = FileLabel::Path(name);
     RuntimeError(
         env, error, "open",
         env.CurrentDirectory(folder, sizeof folder) ? WithRemark(label, " in", folder) : label);
   }
-  file.Attach(handle, FileLabel::Path(kConfigFileName));
-  ReadConfig(env, file, config);
+  file.Attach(handle, FileLabel::Path(name));
+  ReadConfig(file, config);
   file.Close();
 }
 
-bool PathNeedsWarning(const Config& config, int line) {
+bool WarnAboutPath(Env& env, const Config& config, int line, bool say) {
   const char* path = line == 1 ? config.logPath : config.bulletinPath;
-  const bool cut = line == 1 ? config.logPathCut : config.bulletinPathCut;
-  return cut || (!kBackslashSeparatesFolders && std::strchr(path, '\\') != nullptr);
-}
-
-void WarnAboutPath(Env& env, const Config& config, int line) {
-  const char* path = line == 1 ? config.logPath : config.bulletinPath;
-  const bool cut = line == 1 ? config.logPathCut : config.bulletinPathCut;
-  if (cut) {
-    WriteNotice(
-        env,
-        line == 1
-            ? "warning: line 1 of diz10ova.CNF is longer than 79 bytes; the log path kept is "
-            : "warning: line 2 of diz10ova.CNF is longer than 79 bytes; the bulletin path kept is ",
-        path, ".");
-  }
+  const char* which = line == 1 ? "warning: the log path on line 1 of diz10ova.CNF, "
+                                : "warning: the bulletin path on line 2 of diz10ova.CNF, ";
+  const std::size_t length = std::strlen(path);
+  const Handle output = env.StandardStream(Stream::kOutput);
+  FileIdentity output_file;
+  FileIdentity error_file;
+  const bool message_log = line == 2 && length == 0 && env.IdentifyFile(output, &output_file) &&
+                           (env.IsAppending(output) ||
+                            (env.IdentifyFile(env.StandardStream(Stream::kError), &error_file) &&
+                             IsSameIdentity(output_file, error_file)));
+  bool any = false;
+  const auto warn = [&](bool when, const char* before, const char* named, const char* after) {
+    if (when && say) WriteNotice(env, before, named, after);
+    any = any || when;
+  };
+  warn(line == 1 ? config.logPathCut : config.bulletinPathCut,
+       line == 1
+           ? "warning: line 1 of diz10ova.CNF is longer than 79 bytes; the log path kept is "
+           : "warning: line 2 of diz10ova.CNF is longer than 79 bytes; the bulletin path kept is ",
+       path, ".");
   // A DOS habit: gen\TOP10.BBS names a file of that name in the current folder here.
-  if (!kBackslashSeparatesFolders && std::strchr(path, '\\') != nullptr) {
-    WriteNotice(env,
-                line == 1 ? "warning: the log path on line 1 of diz10ova.CNF, "
-                          : "warning: the bulletin path on line 2 of diz10ova.CNF, ",
-                path,
-                ", holds a backslash, which is part of a file name on this system, not a folder "
-                "separator; use / between folders.");
-  }
+  warn(!kWindowsPaths && std::strchr(path, '\\') != nullptr, which, path,
+       ", holds a backslash, which is part of a file name on this system, not a folder "
+       "separator; use / between folders.");
+  // Windows drops it, so a configuration brought from there names another file here.
+  warn(!kWindowsPaths && length > 0 && (path[length - 1] == ' ' || path[length - 1] == '\t'), which,
+       path, ", ends in a blank, which is part of a file name on this system.");
+  // As in the cron line `diz10ova >>diz10ova.log 2>&1` with line 2 left out.
+  warn(message_log,
+       "warning: line 2 of diz10ova.CNF is empty, so the bulletin goes to standard output, "
+       "which is a message log (a file that is standard error too, or is appended to); name the "
+       "bulletin on line 2.",
+       nullptr, nullptr);
+  return any;
 }
 
 }  // namespace diz

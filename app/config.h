@@ -22,18 +22,24 @@ struct Config {
 };
 
 // Opens "diz10ova.CNF", reads its first two lines into the two paths and closes it; lines after
-// the second are never read, and a UTF-8 byte-order mark (EF BB BF) at the very start is
-// skipped. A file that starts with a UTF-16 byte-order mark is read as UTF-16 while every
-// character is plain ASCII, and ends the run with 13 otherwise. A failed open names the folder
-// it was looked for in.
+// the second are never read. Where file names tell case apart and the folder has no
+// "diz10ova.CNF", the one file there whose name is that in another case is read ("DIZ10OVA.CNF",
+// as copied from DOS); two of them end the run with 2, naming both. A failed open names the
+// folder it was looked in.
+//
+// Every encoding Notepad writes gives the same paths: an 8-bit file's bytes are taken as they
+// stand (ANSI, or UTF-8 after its byte-order mark EF BB BF, which is skipped), and a UTF-16 file
+// (little- or big-endian, told by its byte-order mark or by the NUL bytes of its first two
+// characters) gives its characters as UTF-8. A path is the first 79 bytes of those.
 void LoadConfig(Env& env, Config& config);
 
-// Warns on standard error about the path of line `line` (1 or 2): when the line held a path
-// longer than 79 bytes, naming the line and the path kept, and, where a backslash is no folder
-// separator, when the path holds one. Silent otherwise; the run goes on with the path as kept.
-void WarnAboutPath(Env& env, const Config& config, int line);
-// Whether WarnAboutPath has anything to say about line `line`.
-bool PathNeedsWarning(const Config& config, int line);
+// Warns on standard error, one line each, about the path of line `line` (1 or 2): a line that
+// held more than the 79 bytes kept; where paths do not follow Windows' rules, a backslash in
+// it, which separates no folders, and a blank at its end, which Windows would drop; and an
+// empty line 2 while standard output, where the bulletin then goes, is a message log (a regular
+// file that is standard error too, or is appended to). Returns whether there was anything to
+// say; with `say` false it writes nothing. The run goes on with the path as kept.
+bool WarnAboutPath(Env& env, const Config& config, int line, bool say = true);
 
 }  // namespace diz
 

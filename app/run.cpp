@@ -17,10 +17,13 @@ namespace diz {
 namespace {
 
 // Before the first byte of the log is read: a log that is the bulletin ends the run here, and a
-// sysop whose log comes from the keyboard (an empty first line, run by hand) is told so.
+// sysop whose log comes from the keyboard (an empty first line, run by hand) is told so, once
+// line 2 is known to name a file the run may replace: a stray empty first line puts the log's
+// path there, which is refused at once rather than after the keyboard's end.
 void BeforeReading(Env& env, const Config& config, Handle log) {
   CheckBulletinIsNotLog(env, config.bulletinPath, log);
   if (config.logPath[0] == '\0' && env.IsTerminal(log)) {
+    CheckPathMayBeReplaced(env, config.bulletinPath);
     char how[64];
     std::size_t length = 0;
     for (const char* part : {"; end it with ", kEndOfInputKeys, "."}) {
@@ -33,23 +36,28 @@ void BeforeReading(Env& env, const Config& config, Handle log) {
 
 // At the bulletin point, before the file is opened. Notices go below the progress box, which
 // is put away first; the box's clear screen wiped out line 1's warnings, so they are said again.
-// Returns whether the log had records but none with a speed, which is said once the bulletin
-// is known to be one the run may replace.
-bool BeforeBulletin(Env& env, const RunState& state, bool box_drawn, std::int64_t records_read) {
-  const bool log_path_warning_wiped = box_drawn && PathNeedsWarning(state.config, 1);
-  const bool no_speed = records_read > 0 && state.table.rank(1).cps == 0;
-  if (log_path_warning_wiped || PathNeedsWarning(state.config, 2) || no_speed) RunExitHook();
+// Returns whether the bulletin's table is empty, which is said once the bulletin is known to be
+// one the run may replace.
+bool BeforeBulletin(Env& env, const RunState& state, bool box_drawn) {
+  const bool log_path_warning_wiped = box_drawn && WarnAboutPath(env, state.config, 1, false);
+  const bool empty = state.table.rank(1).cps == 0;
+  if (log_path_warning_wiped || WarnAboutPath(env, state.config, 2, false) || empty) {
+    RunExitHook();
+  }
   if (log_path_warning_wiped) WarnAboutPath(env, state.config, 1);
   WarnAboutPath(env, state.config, 2);
-  return no_speed;
+  return empty;
 }
 
-void WarnNoSpeed(Env& env, const char* log_path) {
+// A log just rotated holds no record at all (0 bytes, or only a 0x1A).
+void WarnEmptyTable(Env& env, const char* log_path, bool no_record) {
   WriteNotice(env,
               log_path[0] == '\0' ? "warning: the transfer log on standard input"
                                   : "warning: the transfer log ",
               log_path[0] == '\0' ? nullptr : log_path,
-              " has lines but no transfer with a speed; the bulletin's table is empty.");
+              no_record ? " holds no record at all; the bulletin's table is empty."
+                        : " has lines but no transfer with a speed; the bulletin's table is "
+                          "empty.");
 }
 
 // What the run does as the log is read: the look before its first byte, and with the box, the
@@ -94,13 +102,13 @@ void Run(Env& env, RunState& state) {
                 : ReadLogOnce(env, log, state.config.logPath, state.record, state.table, watcher);
   state.n = read.lines;
 
-  const bool no_speed = BeforeBulletin(env, state, box_drawn, read.records);
+  const bool empty = BeforeBulletin(env, state, box_drawn);
   OutputFile bulletin(env, state.bulletinBuffer, sizeof state.bulletinBuffer);
   // Locked before it is looked at, so that a second run at the same time waits here and then
   // finds, and replaces, this run's whole bulletin.
   bulletin.Open(state.config.bulletinPath);
   CheckBulletinMayBeReplaced(env, bulletin);
-  if (no_speed) WarnNoSpeed(env, state.config.logPath);
+  if (empty) WarnEmptyTable(env, state.config.logPath, state.n == 0);
   // Written over from its first byte and cut at the end of the new bytes by the close: a file
   // cut to none before it is written costs a flush at its close on ext4.
   bulletin.MoveToStart();

@@ -125,24 +125,47 @@ void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log) {
   }
 }
 
-// Done under the lock, so that what is looked at is what the run then replaces.
-void CheckBulletinMayBeReplaced(Env& env, const OutputFile& out) {
-  FileIdentity identity;
-  // Opening a FIFO to read it would wait for a writer, and a device's bytes are not its own.
-  if (out.label().path == nullptr || !env.IdentifyFile(out.handle(), &identity)) return;
+namespace {
+
+// Reads the first bytes of the regular file at `handle` and ends the run when they are not a
+// bulletin's.
+void CheckHolds(Env& env, Handle handle, const FileLabel& label) {
   unsigned char start[kBulletinStartSize] = {};
   std::size_t held = 0;
   while (held < sizeof start) {
     std::size_t count = 0;
-    if (const int error = env.Read(out.handle(), start + held, sizeof start - held, &count);
-        error != 0) {
-      RuntimeError(env, error, "read", out.label());
+    if (const int error = env.Read(handle, start + held, sizeof start - held, &count); error != 0) {
+      RuntimeError(env, error, "read", label);
     }
     if (count == 0) break;
     held += count;
   }
   if (!LooksLikeBulletin(start, held)) {
-    RuntimeError(env, kAccessDenied, "create", WithRemark(out.label(), kNotBulletin));
+    RuntimeError(env, kAccessDenied, "create", WithRemark(label, kNotBulletin));
+  }
+}
+
+}  // namespace
+
+// Done under the lock, so that what is looked at is what the run then replaces.
+void CheckBulletinMayBeReplaced(Env& env, const OutputFile& out) {
+  FileIdentity identity;
+  // Opening a FIFO to read it would wait for a writer, and a device's bytes are not its own.
+  if (out.label().path == nullptr || !env.IdentifyFile(out.handle(), &identity)) return;
+  CheckHolds(env, out.handle(), out.label());
+}
+
+void CheckPathMayBeReplaced(Env& env, const char* path) {
+  FileIdentity identity;
+  Handle handle = -1;
+  // A file that cannot be opened here is left to the bulletin point, whose open says why.
+  if (path[0] == '\0' || !env.IdentifyFile(path, &identity) ||
+      env.OpenForReading(path, &handle) != 0) {
+    return;
+  }
+  CheckHolds(env, handle, FileLabel::Path(path));
+  if (const int error = env.Close(handle); error != 0) {
+    RuntimeError(env, error, "close", FileLabel::Path(path));
   }
 }
 

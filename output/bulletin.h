@@ -33,6 +33,11 @@ void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log);
 // does not look like a bulletin. Standard output, devices and FIFOs are never read for this.
 void CheckBulletinMayBeReplaced(Env& env, const OutputFile& out);
 
+// Ends the run, as CheckBulletinMayBeReplaced would at the bulletin point, when `path` names a
+// regular file that does not look like a bulletin; said before the log is read from the
+// keyboard. Looks only: nothing is created, locked or written.
+void CheckPathMayBeReplaced(Env& env, const char* path);
+
 // Whether the first `count` bytes of a file, all it holds when `count` is below
 // kBulletinStartSize, look like a bulletin: none at all, the bulletin's first line with its
 // CR LF, or a start of that line cut short, as a full disk leaves it.

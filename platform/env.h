@@ -16,12 +16,14 @@ namespace diz {
 
 using Handle = std::intptr_t;
 
-// Whether a backslash in a path separates folders, as on Windows; elsewhere it is a byte of a
-// file name like any other.
+// Whether paths follow Windows' rules: a backslash separates folders, blanks at the end of a
+// name are dropped, and a path's bytes are characters (see OpenForReading). Elsewhere a
+// backslash and a blank are bytes of a file name like any other, and file names are UTF-8 by
+// convention.
 #ifdef _WIN32
-inline constexpr bool kBackslashSeparatesFolders = true;
+inline constexpr bool kWindowsPaths = true;
 #else
-inline constexpr bool kBackslashSeparatesFolders = false;
+inline constexpr bool kWindowsPaths = false;
 #endif
 
 // The keys that end input typed at the terminal: on Windows the console ends it at a Ctrl-Z
@@ -62,7 +64,9 @@ class Env {
  public:
   virtual ~Env() = default;
 
-  // Opens an existing file for sequential reading from its first byte.
+  // Opens an existing file for sequential reading from its first byte. On Windows, a path
+  // that is UTF-8 names its file in Unicode, and any other path is in the ANSI code page; this
+  // holds for every call here that takes a path.
   virtual int OpenForReading(const char* path, Handle* handle) = 0;
   // Opens the file for writing in place, creating it when it is missing, at its first byte; its
   // bytes stay until they are written over or cut off by Truncate. Written in place, a file
@@ -116,6 +120,10 @@ class Env {
   // bytes go by only once.
   virtual bool IsRegularFile(Handle handle, FilePlace* place) = 0;
   virtual bool IsTerminal(Handle handle) = 0;
+  // Whether writes to the regular file at `handle` go to its end, as the shell's >> opens it; on
+  // Windows, which cannot tell, whether the handle stands past the file's first byte, as cmd's
+  // >> leaves it.
+  virtual bool IsAppending(Handle /*handle*/) { return false; }
 
   // The identity of a regular file, open or at `path`; false for anything else (a terminal, a
   // pipe, a device, a folder, a path where nothing is) and where the system cannot say. Only
@@ -125,6 +133,12 @@ class Env {
   // The current directory's absolute path into `buffer`, NUL-terminated; false where it does
   // not fit or the system cannot say.
   virtual bool CurrentDirectory(char* /*buffer*/, std::size_t /*size*/) { return false; }
+  // Calls each(name, context) for every name in the current directory, where file names tell
+  // case apart; false where they do not (Windows) or the directory cannot be read to its end.
+  virtual bool ListCurrentDirectory(void (* /*each*/)(const char* name, void* context),
+                                    void* /*context*/) {
+    return false;
+  }
   // The character set a terminal of the user's shows text in, by the name the system gives it
   // ("UTF-8", "IBM437", "CP850"), or nullptr where it cannot say.
   virtual const char* TerminalCodeset() { return nullptr; }

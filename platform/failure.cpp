@@ -68,6 +68,20 @@ bool PutQuotedPath(Writer& writer, const char* path, std::size_t keep) {
 
 std::size_t Length(const char* text) { return text != nullptr ? std::strlen(text) : 0; }
 
+// Whether `text` is UTF-8: every byte from 0x80 on in a sequence a lead byte begins.
+bool IsUtf8(const char* text) {
+  for (const auto* byte = reinterpret_cast<const unsigned char*>(text); *byte != 0;) {
+    const unsigned lead = *byte++;
+    if (lead < 0x80) continue;
+    if (lead < 0xC2 || lead > 0xF4) return false;
+    const int more = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    for (int k = 0; k < more; ++k) {
+      if ((*byte++ & 0xC0) != 0x80) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, const char* operation,
@@ -112,6 +126,14 @@ void RuntimeError(Env& env, int number, const char* operation, const FileLabel& 
   // to standard error instead, so the sysop still learns which file it was.
   if (env.Write(env.StandardStream(stream), message, length) != 0 && stream != Stream::kError) {
     (void)env.Write(env.StandardStream(Stream::kError), message, length);
+  }
+  // Here a file name is UTF-8 by convention; a path that is not most often comes from a
+  // configuration saved as ANSI, which Windows reads in its code page.
+  const bool opening = std::strcmp(operation, "open") == 0 || std::strcmp(operation, "create") == 0;
+  if (!kWindowsPaths && opening && file.path != nullptr && !IsUtf8(file.path)) {
+    WriteNotice(env, "the path ", file.path,
+                " is not UTF-8, as file names on this system are: diz10ova.CNF may have been "
+                "saved in an 8-bit code page (ANSI); save it as UTF-8.");
   }
   ExitProgram(env, number);
 }

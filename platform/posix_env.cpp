@@ -1,6 +1,7 @@
 #if !defined(DIZ10OVA_NO_SHARED_LIBRARIES)
 #include <dlfcn.h>
 #endif
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -443,6 +444,11 @@ class PosixEnv final : public Env {
 
   bool IsTerminal(Handle handle) override { return isatty(static_cast<int>(handle)) == 1; }
 
+  bool IsAppending(Handle handle) override {
+    const int flags = fcntl(static_cast<int>(handle), F_GETFL);
+    return flags >= 0 && (flags & O_APPEND) != 0;
+  }
+
   bool IdentifyFile(Handle handle, FileIdentity* identity) override {
     struct stat info;
     return fstat(static_cast<int>(handle), &info) == 0 && Identify(info, identity);
@@ -454,6 +460,19 @@ class PosixEnv final : public Env {
 
   bool CurrentDirectory(char* buffer, std::size_t size) override {
     return getcwd(buffer, size) != nullptr;
+  }
+
+  bool ListCurrentDirectory(void (*each)(const char* name, void* context), void* context) override {
+    DIR* directory = opendir(".");
+    if (directory == nullptr) return false;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(directory);
+      if (entry == nullptr) break;
+      each(entry->d_name, context);
+    }
+    const bool whole = errno == 0;
+    return closedir(directory) == 0 && whole;
   }
 
   const char* TerminalCodeset() override {

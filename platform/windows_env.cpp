@@ -19,6 +19,19 @@ int Translate(FileOperation operation) {
   return ErrorNumberFromWindowsError(last_error, operation);
 }
 
+// A path the configuration gave in UTF-8 (from a file saved as UTF-8 or UTF-16; ASCII is both)
+// goes to the system as wide characters, so that any name works whatever the ANSI code page;
+// one that is not UTF-8, from a file saved as ANSI, stays in that code page.
+bool Widen(const char* path, wchar_t (&wide)[MAX_PATH + 1]) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, MAX_PATH + 1) > 0;
+}
+
+HANDLE CreatePath(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  wchar_t wide[MAX_PATH + 1];
+  return Widen(path, wide) ? CreateFileW(wide, access, share, nullptr, disposition, flags, nullptr)
+                           : CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+}
+
 // Whether the folder part of `path` is there, so that a file name Windows cannot hold (a tab,
 // a "?") is a file not found, as it is on other systems, rather than a path not found.
 bool DirectoryPresent(const char* path) {
@@ -32,7 +45,9 @@ bool DirectoryPresent(const char* path) {
   if (length >= sizeof directory) return false;
   for (std::size_t k = 0; k < length; ++k) directory[k] = path[k];
   directory[length] = '\0';
-  const DWORD attributes = GetFileAttributesA(directory);
+  wchar_t wide[MAX_PATH + 1];
+  const DWORD attributes =
+      Widen(directory, wide) ? GetFileAttributesW(wide) : GetFileAttributesA(directory);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -236,8 +251,8 @@ class WindowsEnv final : public Env {
   int OpenForReading(const char* path, Handle* handle) override {
     // Others may go on appending to the log while it is read.
     const HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        CreatePath(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
     if (file == INVALID_HANDLE_VALUE) return TranslateOpen(path);
     *handle = FromNative(file);
     return 0;
@@ -247,8 +262,8 @@ class WindowsEnv final : public Env {
     // Shared for writing, so that a second run opens it too and waits at the lock; opened for
     // reading, so that what it holds is looked at through the handle that holds the lock.
     const HANDLE file =
-        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreatePath(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) return Translate(FileOperation::kCreate);
     *handle = FromNative(file);
     return 0;
@@ -395,13 +410,18 @@ class WindowsEnv final : public Env {
     return GetConsoleMode(AsNative(handle), &mode) != 0;
   }
 
+  bool IsAppending(Handle handle) override {
+    FilePlace place;
+    return IsRegularFile(handle, &place) && place.offset > 0;
+  }
+
   bool IdentifyFile(Handle handle, FileIdentity* identity) override {
     return IdentifyHandle(AsNative(handle), identity);
   }
   bool IdentifyFile(const char* path, FileIdentity* identity) override {
     // Opened for no access at all, only to be asked which file it is.
-    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreatePath(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool identified = IdentifyHandle(file, identity);
     CloseHandle(file);

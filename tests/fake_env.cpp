@@ -290,6 +290,15 @@ bool FakeEnv::IdentifyFile(const char* path, FileIdentity* identity) {
   return true;
 }
 
+bool FakeEnv::IsAppending(Handle handle) { return handle == kOutput && standardOutputAppends; }
+
+bool FakeEnv::ListCurrentDirectory(void (*each)(const char* name, void* context), void* context) {
+  for (const auto& [path, bytes] : files) {
+    if (path.find('/') == std::string::npos) each(path.c_str(), context);
+  }
+  return true;
+}
+
 bool FakeEnv::CurrentDirectory(char* buffer, std::size_t size) {
   if (currentDirectory.size() >= size) return false;
   std::memcpy(buffer, currentDirectory.c_str(), currentDirectory.size() + 1);

@@ -64,6 +64,8 @@ class FakeEnv : public Env {
   // still come from standardInput and go to standardOutput. Empty for no file.
   std::string standardInputIs;
   std::string standardOutputIs;
+  // Whether standard output is appended to, as the shell's >> opens it.
+  bool standardOutputAppends = false;
   std::string currentDirectory = "/fake-cwd";
   // The environment variables the program can see.
   std::map<std::string, std::string> variables;
@@ -155,7 +157,10 @@ class FakeEnv : public Env {
   bool IsTerminal(Handle handle) override;
   bool IdentifyFile(Handle handle, FileIdentity* identity) override;
   bool IdentifyFile(const char* path, FileIdentity* identity) override;
+  bool IsAppending(Handle handle) override;
   bool CurrentDirectory(char* buffer, std::size_t size) override;
+  // Lists the files whose paths name no folder.
+  bool ListCurrentDirectory(void (*each)(const char* name, void* context), void* context) override;
   const char* TerminalCodeset() override;
   NativeConsole* SystemConsole() override { return systemConsole; }
   void RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size, int column,
