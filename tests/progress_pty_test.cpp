@@ -340,11 +340,17 @@ TEST(ProgressOnTerminal, DrawsTheBoxAndEveryPercentageAndLeavesThemBelowThePromp
     int records;
     std::vector<int> shown;
     std::string last;
+    std::string below = {};  // the row under the box: an empty log's warning, two rows long
+    int cursorRow = 4;
   };
   const Case cases[] = {
       {8, {12, 25, 38, 50, 62, 75, 88, 100}, "100"},
       {1, {100}, "100"},
-      {0, {}, ""},
+      {0,
+       {},
+       "",
+       "diz10ova: warning: the transfer log \"XFER.LOG\" holds no record at all; the bulle",
+       6},
   };
   for (const Case& c : cases) {
     ToolSandbox box;
@@ -359,9 +365,9 @@ TEST(ProgressOnTerminal, DrawsTheBoxAndEveryPercentageAndLeavesThemBelowThePromp
     EXPECT_EQ(screen.Row(1), kTopLine) << c.records;
     EXPECT_EQ(screen.Row(2), MiddleLine(c.last)) << c.records;
     EXPECT_EQ(screen.Row(3), kBottomLine) << c.records;
-    EXPECT_EQ(screen.Row(4), "") << c.records;
+    EXPECT_EQ(screen.Row(4), c.below) << c.records;
     EXPECT_EQ(screen.cursorColumn, 1);
-    EXPECT_EQ(screen.cursorRow, 4);
+    EXPECT_EQ(screen.cursorRow, c.cursorRow);
     EXPECT_EQ(screen.colour, TerminalModel::kDefault);
 
     EXPECT_EQ(screen.ColourAt(1, 1), 34);   // the frame, blue

@@ -327,12 +327,14 @@ TEST(Run, ReadsTheConfigurationAsWritten) {
   }
 }
 
-// Warnings go to standard error, which cron mails to the sysop; the bulletin and the exit code
-// are those of the run without them, and a good run says nothing.
-TEST(Run, WarnsOfACutPathAndOfALogWithoutSpeedsAndOtherwiseSaysNothing) {
+// Warnings go to standard error, which cron mails to the sysop, one line each: of the slips that
+// leave a bulletin stale or misplaced, and of a log that fills no rank. The bulletin and the
+// exit code are those of the run without them, and a good run says nothing.
+TEST(Run, WarnsOfTheSlipsThatLeaveABulletinStaleAndOtherwiseSaysNothing) {
   const std::string folder(70, 'D');  // with "/TOP10.BBS" an 80-byte path
   const std::string log_name(79, 'L');
   const std::string good = ReadTop10Fixture("XFER.LOG");
+  const std::string golden = ReadTop10Fixture("TOP10.BBS");
   const std::string empty = ReadTop10Fixture("EMPTY.BBS");
   const std::string no_speed = "this is no log\r\nD,Sam,D,T,F,P,G,\r\nD,Al,D,T,F,P,G,0\r\n";
   const std::string cut =
@@ -342,24 +344,39 @@ TEST(Run, WarnsOfACutPathAndOfALogWithoutSpeedsAndOtherwiseSaysNothing) {
   const std::string speeds =
       " has lines but no transfer with a speed; the bulletin's table is "
       "empty.\r\n";
+  const std::string no_record = " holds no record at all; the bulletin's table is empty.\r\n";
+  // Windows drops a blank at the end of a name itself.
+  const bool windows = ToolIsWindows();
+  const std::string blank =
+      windows ? ""
+              : "diz10ova: warning: the bulletin path on line 2 of diz10ova.CNF, \"TOP10.BBS \", "
+                "ends in a blank, which is part of a file name on this system.\r\n";
+  const std::string message_log =
+      "diz10ova: warning: line 2 of diz10ova.CNF is empty, so the bulletin goes to standard "
+      "output, which is a message log (a file that is standard error too, or is appended to); "
+      "name the bulletin on line 2.\r\n";
+  const std::string earlier = "diz10ova: an earlier night's message\r\n";
   struct Case {
     const char* name;
     std::string config;
     std::string log;
     std::optional<std::string> piped;
     std::string warnings;
-    std::string bulletinName;
+    std::string bulletinName;  // "MESSAGES.LOG" for the message log standard output goes to
     std::string bulletin;
+    int messageLog = 0;  // standard output appended to MESSAGES.LOG (1), standard error too (2)
   };
   const Case cases[] = {
       {"an 80-byte bulletin path", "XFER.LOG\r\n" + folder + "/TOP10.BBS\r\n", good, std::nullopt,
-       cut, folder + "/TOP10.BB", ReadTop10Fixture("TOP10.BBS")},
+       cut, folder + "/TOP10.BB", golden},
       {"a 100-byte log path", log_name + "0123456789ABCDEFGHIJK\r\nTOP10.BBS\r\n", good,
        std::nullopt,
        "diz10ova: warning: line 1 of diz10ova.CNF is longer than 79 bytes; the log path kept is "
        "\"" +
            log_name + "\".\r\n",
-       "TOP10.BBS", ReadTop10Fixture("TOP10.BBS")},
+       "TOP10.BBS", golden},
+      {"a blank at the end of line 2", "XFER.LOG\r\nTOP10.BBS \r\n", good, std::nullopt, blank,
+       windows ? "TOP10.BBS" : "TOP10.BBS ", golden},
       {"a log without a speed", "XFER.LOG\r\nTOP10.BBS\r\n", no_speed, std::nullopt,
        "diz10ova: warning: the transfer log \"XFER.LOG\"" + speeds, "TOP10.BBS", empty},
       {"a log without a speed on standard input", "\r\nTOP10.BBS\r\n", "", no_speed,
@@ -367,20 +384,41 @@ TEST(Run, WarnsOfACutPathAndOfALogWithoutSpeedsAndOtherwiseSaysNothing) {
       {"both at once", "XFER.LOG\r\n" + folder + "/TOP10.BBS\r\n", no_speed, std::nullopt,
        cut + "diz10ova: warning: the transfer log \"XFER.LOG\"" + speeds, folder + "/TOP10.BB",
        empty},
-      {"a good run", "XFER.LOG\r\nTOP10.BBS\r\n", good, std::nullopt, "", "TOP10.BBS",
-       ReadTop10Fixture("TOP10.BBS")},
-      {"an empty log", "XFER.LOG\r\nTOP10.BBS\r\n", "", std::nullopt, "", "TOP10.BBS", empty},
+      {"an empty log", "XFER.LOG\r\nTOP10.BBS\r\n", "", std::nullopt,
+       "diz10ova: warning: the transfer log \"XFER.LOG\"" + no_record, "TOP10.BBS", empty},
+      {"a log of only a 0x1A", "XFER.LOG\r\nTOP10.BBS\r\n", "\x1A", std::nullopt,
+       "diz10ova: warning: the transfer log \"XFER.LOG\"" + no_record, "TOP10.BBS", empty},
+      {"an empty log on standard input", "\r\nTOP10.BBS\r\n", "", "",
+       "diz10ova: warning: the transfer log on standard input" + no_record, "TOP10.BBS", empty},
+      {"no line 2, standard output and error a message log", "XFER.LOG\r\n", good, std::nullopt, "",
+       "MESSAGES.LOG", earlier + message_log + golden, 2},
+      {"a good run", "XFER.LOG\r\nTOP10.BBS\r\n", good, std::nullopt, "", "TOP10.BBS", golden},
       {"a path of 79 bytes, then a 0x00", log_name + std::string(1, '\0') + "X\r\nTOP10.BBS\r\n",
-       good, std::nullopt, "", "TOP10.BBS", ReadTop10Fixture("TOP10.BBS")},
+       good, std::nullopt, "", "TOP10.BBS", golden},
+      {"no line 2, standard output a new file", "XFER.LOG\r\n", good, std::nullopt, "",
+       "MESSAGES.LOG", golden, -1},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Wine hands the tool a descriptor opened for appending as standing at its first byte, where
+  // cmd's >> leaves it at the end: there the case is told only by standard error's file.
+  if (!windows) {
+    all.push_back({"no line 2, standard output appended to", "XFER.LOG\r\n", good, std::nullopt,
+                   message_log, "MESSAGES.LOG", earlier + golden, 1});
+  }
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     ToolSandbox box;
     box.MakeDirectory(folder);
     box.WriteFile("diz10ova.CNF", c.config);
-    box.WriteFile(c.config[0] == 'X' ? "XFER.LOG" : log_name, c.log);
+    box.WriteFile(c.config[0] == 'X' || c.config[0] == '\r' ? "XFER.LOG" : log_name, c.log);
     ToolOptions options;
     options.inputPipe = c.piped;
+    if (c.messageLog != 0) {
+      box.WriteFile("MESSAGES.LOG", c.messageLog > 0 ? earlier : "");
+      options.outputFile = box.PathOf("MESSAGES.LOG");
+      options.outputAppends = c.messageLog > 0;
+      if (c.messageLog == 2) options.errorFile = options.outputFile;
+    }
     const ToolResult result = box.Run(options);
     EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
     EXPECT_EQ(result.standardOutput, "");
@@ -388,6 +426,102 @@ TEST(Run, WarnsOfACutPathAndOfALogWithoutSpeedsAndOtherwiseSaysNothing) {
     ASSERT_TRUE(box.Exists(c.bulletinName));
     EXPECT_EQ(box.ReadFile(c.bulletinName), c.bulletin);
   }
+}
+
+// Every encoding Notepad saves in gives the same bulletin, from a plain path and from one with
+// a "ü": on POSIX systems as UTF-8, the file names' convention, and on Windows through the
+// wide-character calls. An ANSI file holds the "ü" as the one byte 0xFC, which Windows reads in
+// its code page; here it names no file, and the run says why.
+TEST(Run, ReadsEveryEncodingOfTheConfigurationAlike) {
+  const std::string golden = ReadTop10Fixture("TOP10.BBS");
+  struct Encoding {
+    const char* name;
+    std::function<std::string(const std::u16string&)> encode;
+  };
+  const auto utf16 = [](const std::u16string& text, bool little) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF);
+      const char high = static_cast<char>(unit >> 8);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  // Latin-1, ANSI's code page 1252 for these letters, and UTF-8.
+  const auto eight_bit = [](const std::u16string& text, bool utf8) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+      if (unit < 0x80 || !utf8) {
+        bytes += static_cast<char>(unit);
+      } else {
+        bytes += static_cast<char>(0xC0 | unit >> 6);
+        bytes += static_cast<char>(0x80 | (unit & 0x3F));
+      }
+    }
+    return bytes;
+  };
+  const Encoding encodings[] = {
+      {"ANSI", [&](const std::u16string& t) { return eight_bit(t, false); }},
+      {"UTF-8", [&](const std::u16string& t) { return eight_bit(t, true); }},
+      {"UTF-8 with its mark",
+       [&](const std::u16string& t) { return "\xEF\xBB\xBF" + eight_bit(t, true); }},
+      {"UTF-16 LE", [&](const std::u16string& t) { return utf16(t, true); }},
+      {"UTF-16 LE with its mark",
+       [&](const std::u16string& t) { return "\xFF\xFE" + utf16(t, true); }},
+      {"UTF-16 BE", [&](const std::u16string& t) { return utf16(t, false); }},
+      {"UTF-16 BE with its mark",
+       [&](const std::u16string& t) { return "\xFE\xFF" + utf16(t, false); }},
+  };
+  for (const bool plain : {true, false}) {
+    // The folder as the file system holds its name: UTF-8.
+    const std::string folder = plain ? "Juergen" : "J\xC3\xBCrgen";
+    const std::u16string wide_folder = plain ? u"Juergen" : u"J\u00FCrgen";
+    ToolSandbox box;
+    box.MakeDirectory(folder);
+    box.WriteFile(folder + "/XFER.LOG", ReadTop10Fixture("XFER.LOG"));
+    for (const Encoding& encoding : encodings) {
+      SCOPED_TRACE(std::string(encoding.name) + (plain ? ", plain path" : ", a \"\xC3\xBC\""));
+      box.WriteFile("diz10ova.CNF", encoding.encode(wide_folder + u"/XFER.LOG\r\n" + wide_folder +
+                                                    u"/TOP10.BBS\r\n"));
+      std::remove(box.PathOf(folder + "/TOP10.BBS").c_str());
+      const ToolResult result = box.Run();
+      if (!plain && !ToolIsWindows() && std::string(encoding.name) == "ANSI") {
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.standardOutput, "Runtime error 003 at open \"J\\xFCrgen/XFER.LOG\".\r\n");
+        EXPECT_EQ(result.standardError,
+                  "diz10ova: the path \"J\\xFCrgen/XFER.LOG\" is not UTF-8, as file names on this "
+                  "system are: diz10ova.CNF may have been saved in an 8-bit code page (ANSI); save "
+                  "it as UTF-8.\r\n");
+        continue;
+      }
+      EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+      EXPECT_EQ(result.standardError, "");
+      ASSERT_TRUE(box.Exists(folder + "/TOP10.BBS"));
+      EXPECT_EQ(box.ReadFile(folder + "/TOP10.BBS"), golden);
+    }
+  }
+}
+
+// Copied from DOS, the configuration's name is all capitals. On Windows the system finds it in
+// any case; elsewhere the tool looks for it, and refuses to choose between two.
+TEST(Run, ReadsTheConfigurationUnderItsNameInAnyCase) {
+  ToolSandbox box;
+  box.WriteFile("XFER.LOG", Record("Sam", "950") + "\r\n");
+  box.WriteFile("DIZ10OVA.CNF", "XFER.LOG\r\nTOP.BBS\r\n");
+  ToolResult result = box.Run();
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  EXPECT_TRUE(Contains(box.ReadFile("TOP.BBS"), Row(1, "Sam", "950")));
+  if (ToolIsWindows()) return;  // its file names take no case: two such cannot be there
+  box.WriteFile("diz10ova.cnf", "XFER.LOG\r\nOTHER.BBS\r\n");
+  result = box.Run();
+  EXPECT_EQ(result.exitCode, 2);
+  const std::string start =
+      "Runtime error 002 at open diz10ova.CNF, of which the folder holds "
+      "two in other cases: ";
+  EXPECT_TRUE(result.standardOutput == start + "\"DIZ10OVA.CNF\" and \"diz10ova.cnf\".\r\n" ||
+              result.standardOutput == start + "\"diz10ova.cnf\" and \"DIZ10OVA.CNF\".\r\n")
+      << result.standardOutput;
+  EXPECT_FALSE(box.Exists("OTHER.BBS"));
 }
 
 TEST(Run, IgnoresItsArguments) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "expected_bulletin.h"
@@ -116,6 +117,49 @@ TEST(BulletinRun, TheBulletinIsLookedAtCutAndWrittenUnderItsLock) {
     EXPECT_EQ(env.files["TOP.BBS"], c.bulletin);
     EXPECT_EQ(env.standardOutput, c.message);
     EXPECT_EQ(env.unlockedChanges, 0);
+  }
+}
+
+// With the log to be typed at the keyboard, line 2 is looked at before a key is read: a stray
+// empty first line puts the log's path there, which is refused at once, every file left as it
+// was, rather than after the keyboard's end.
+TEST(BulletinRun, TheKeyboardIsWaitedForOnlyWhenLine2MayBeReplaced) {
+  const std::string log = ReadTop10Fixture("XFER.LOG");
+  const std::string golden = ReadTop10Fixture("TOP10.BBS");
+  const std::string typing =
+      std::string("diz10ova: reading the transfer log from the terminal; end it with ") +
+      kEndOfInputKeys + ".\r\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> atLine2;  // the file line 2 names when the run begins
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the log", log, 5,
+       "Runtime error 005 at create \"XFER.LOG\", a file that is not a bulletin.\r\n"},
+      {"last night's bulletin", ReadTop10Fixture("EMPTY.BBS"), 0, ""},
+      {"an empty file", "", 0, ""},
+      {"no file", std::nullopt, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnv env;
+    env.files["diz10ova.CNF"] = "\r\nXFER.LOG\r\n";
+    if (c.atLine2) env.files["XFER.LOG"] = *c.atLine2;
+    env.standardInputIsTerminal = true;
+    env.standardInput = log;
+    // A refused run must not have read a key: a read of standard input would end it with 100.
+    if (c.exitCode != 0) env.FailOn("read", "", 100);
+    EXPECT_EQ(RunInFakeEnv(env), c.exitCode);
+    EXPECT_EQ(env.standardOutput, c.message);
+    if (c.exitCode != 0) {
+      EXPECT_EQ(env.standardError, "");
+      EXPECT_EQ(env.files["XFER.LOG"], *c.atLine2);
+    } else {
+      EXPECT_EQ(env.standardError, typing);
+      EXPECT_EQ(env.files["XFER.LOG"], golden);
+    }
   }
 }
 
