@@ -48,22 +48,14 @@ class ConfigText {
     if (Peek() >= 0) next_ = kNotRead;
   }
 
-  // Puts `character` on `line`: a byte as it is, a UTF-16 character as UTF-8, a surrogate pair
-  // as the one character it stands for; a surrogate without its pair is left out.
-  void Append(BoundedString& line, int character) {
-    const int high = std::exchange(high_, 0);
+  // Puts `character` on `line`: a byte as it is, a UTF-16 character as UTF-8; a surrogate
+  // without its pair is left out.
+  void Append(BoundedString& line, int character) const {
     if (!wide_ || character < 0x80) {
       line.Append(static_cast<unsigned char>(character));
       return;
     }
-    if (character >= 0xD800 && character < 0xDC00) {
-      high_ = character;
-      return;
-    }
-    if (character >= 0xDC00 && character < 0xE000) {
-      if (high == 0) return;
-      character = 0x10000 + ((high - 0xD800) << 10) + (character - 0xDC00);
-    }
+    if (character >= 0xD800 && character < 0xE000) return;
     const std::size_t count = character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
     constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
     unsigned char bytes[4];
@@ -83,12 +75,21 @@ class ConfigText {
     return held_ >= size && std::memcmp(start_, mark, size) == 0;
   }
   int Byte() { return at_ < held_ ? start_[at_++] : file_.Get(); }
-  int ReadWide() {
+  int ReadUnit() {
     const int first = Byte();
     // A last byte without its pair is no character: the file ends there.
     const int second = first < 0 ? -1 : Byte();
     if (second < 0) return -1;
     return little_ ? first | second << 8 : first << 8 | second;
+  }
+  // A character, of one unit or of a surrogate pair.
+  int ReadWide() {
+    const int unit = pending_ != kNotRead ? std::exchange(pending_, kNotRead) : ReadUnit();
+    if (unit < 0xD800 || unit >= 0xDC00) return unit;
+    const int low = ReadUnit();
+    if (low >= 0xDC00 && low < 0xE000) return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    pending_ = low;
+    return unit;
   }
 
   InputFile& file_;
@@ -98,7 +99,7 @@ class ConfigText {
   bool wide_ = false;
   bool little_ = false;
   int next_ = kNotRead;
-  int high_ = 0;  // a high surrogate waiting for its pair
+  int pending_ = kNotRead;  // the unit read after a high surrogate that was not its pair
 };
 
 // Reads the rest of one line onto `line`: up to CR, CR LF or a lone LF, all consumed; a 0x1A or

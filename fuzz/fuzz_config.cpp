@@ -1,13 +1,13 @@
 // Fuzzed bytes as diz10ova.CNF, read with several read sizes: both paths must come out NUL-
 // terminated within their 79 bytes and equal to a plain reading of the rules, and the file must
-// be closed; a file the plain reading refuses (UTF-16 beyond plain ASCII) must end the run with
-// 13.
+// be closed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/config.h"
 #include "fake_env.h"
@@ -21,56 +21,59 @@ void Check(bool holds, const char* what) {
   std::abort();
 }
 
-// The characters the configuration is read as: its bytes, after a UTF-8 byte-order mark at the
-// very start if there is one; or, after a UTF-16 byte-order mark, its UTF-16 characters up to
-// the first that is not plain ASCII (0x01 to 0x7F) or a last byte without its pair, where
-// `refusal` then stands.
-struct Characters {
+// The bytes the configuration's paths are read from: its bytes, after a UTF-8 byte-order mark
+// at the very start if there is one; or, in UTF-16 (after its byte-order mark, or without one
+// when the first four bytes are X 00 . 00 or 00 X 00 ., X not 00), its characters in UTF-8 up to
+// a last byte without its pair, a surrogate without its pair left out.
+std::string Decode(const std::string& bytes) {
+  const auto at = [&bytes](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  std::size_t start = 2;
+  bool little = bytes.compare(0, 2, "\xFF\xFE") == 0;
+  bool big = bytes.compare(0, 2, "\xFE\xFF") == 0;
+  if (!little && !big && bytes.size() >= 4) {
+    start = 0;
+    little = at(0) != 0 && at(1) == 0 && at(3) == 0;
+    big = at(0) == 0 && at(1) != 0 && at(2) == 0;
+  }
+  if (!little && !big) return bytes.substr(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+  std::vector<unsigned> units;
+  for (std::size_t k = start; k + 1 < bytes.size(); k += 2) {
+    units.push_back(little ? at(k) | at(k + 1) << 8 : at(k) << 8 | at(k + 1));
+  }
   std::string text;
-  bool refusal = false;
-};
-
-Characters Decode(const std::string& bytes) {
-  Characters characters;
-  const bool little = bytes.compare(0, 2, "\xFF\xFE") == 0;
-  if (!little && bytes.compare(0, 2, "\xFE\xFF") != 0) {
-    characters.text = bytes.substr(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
-    return characters;
-  }
-  for (std::size_t at = 2; at < bytes.size(); at += 2) {
-    if (at + 1 == bytes.size()) {
-      characters.refusal = true;
-      break;
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    unsigned code = units[k];
+    const bool high = code >= 0xD800 && code < 0xDC00;
+    if (high && k + 1 < units.size() && units[k + 1] >= 0xDC00 && units[k + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[++k] - 0xDC00);
+    } else if (code >= 0xD800 && code < 0xE000) {
+      continue;
     }
-    const unsigned first = static_cast<unsigned char>(bytes[at]);
-    const unsigned second = static_cast<unsigned char>(bytes[at + 1]);
-    const unsigned character = little ? first | second << 8 : first << 8 | second;
-    if (character < 0x01 || character > 0x7F) {
-      characters.refusal = true;
-      break;
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
+    } else if (code < 0x10000) {
+      text += {static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+               static_cast<char>(0x80 | (code & 0x3F))};
+    } else {
+      text +=
+          {static_cast<char>(0xF0 | code >> 18), static_cast<char>(0x80 | (code >> 12 & 0x3F)),
+           static_cast<char>(0x80 | (code >> 6 & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
     }
-    characters.text += static_cast<char>(character);
   }
-  return characters;
-}
-
-// Whether a character stands at `at`; looking at a refusal refuses the file.
-bool More(const Characters& characters, std::size_t at, bool& refused) {
-  if (at < characters.text.size()) return true;
-  refused = refused || characters.refusal;
-  return false;
+  return text;
 }
 
 // One line, from `at`: it ends at CR (with one LF right after it) or at a lone LF; 0x1A or the end
 // of the file ends it and the file. Of its first 255 bytes the path is the first 79, up to a 0x00.
-std::string PlainPath(const Characters& characters, std::size_t& at, bool& refused) {
-  const std::string& text = characters.text;
+std::string PlainPath(const std::string& text, std::size_t& at) {
   std::string line;
-  while (!refused && More(characters, at, refused) && text[at] != '\x1A') {
+  while (at < text.size() && text[at] != '\x1A') {
     const char byte = text[at++];
     if (byte == '\n') break;
     if (byte == '\r') {
-      if (More(characters, at, refused) && text[at] == '\n') ++at;
+      if (at < text.size() && text[at] == '\n') ++at;
       break;
     }
     line += byte;
@@ -91,11 +94,10 @@ void CheckPath(const char (&path)[kPathCapacity + 1], const std::string& want) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace diz;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const Characters characters = Decode(bytes);
+  const std::string text = Decode(bytes);
   std::size_t at = 0;
-  bool refused = false;
-  const std::string log_path = PlainPath(characters, at, refused);
-  const std::string bulletin_path = PlainPath(characters, at, refused);
+  const std::string log_path = PlainPath(text, at);
+  const std::string bulletin_path = PlainPath(text, at);
 
   // Read sizes that put a buffer end anywhere: in a path, between CR and LF, nowhere.
   constexpr std::size_t kChunks[] = {static_cast<std::size_t>(-1), 1, 2, 7, 64, 255, 256, 257};
@@ -104,15 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     env.readChunk = chunk;
     env.files[kConfigFileName] = bytes;
     Config config;
-    try {
-      LoadConfig(env, config);
-    } catch (const ExitCalled& exit) {
-      // UTF-16 beyond plain ASCII: refused, and the file is left to the end of the run.
-      Check(refused, "a configuration was refused that the plain reading reads");
-      Check(exit.code == 13, "a refused configuration did not end with 13");
-      continue;
-    }
-    Check(!refused, "a configuration was read that the plain reading refuses");
+    LoadConfig(env, config);
     CheckPath(config.logPath, log_path);
     CheckPath(config.bulletinPath, bulletin_path);
     Check(env.closedHandles == 1, "the configuration file was not closed");

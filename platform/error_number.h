@@ -11,7 +11,6 @@ constexpr int kPathNotFound = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
-constexpr int kInvalidData = 13;
 constexpr int kDiskReadError = 100;
 constexpr int kDiskWriteError = 101;  // also a write that stored fewer bytes: a full disk
 constexpr int kWriteProtected = 150;

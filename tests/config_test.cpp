@@ -172,6 +172,10 @@ TEST(LoadConfig, ReadsWhatUtf16HoldsAndTellsItFromBytes) {
           u"B\r\n\xDC00"
           u"C"),
        "AB", "C"},
+      {"a line end between a surrogate and its pair",
+       le(u"A\xD800\r\n\xDC00"
+          u"B"),
+       "A", "B"},
       {"a third line is never read", le(u"A\r\nB\r\n") + "\xE4\x00\x01\xD8", "A", "B"},
       // Bytes that are no mark and no UTF-16 belong to the path, as in any 8-bit text.
       {"one NUL in the first four bytes", "\0XFER.LOG\r\nTOP.BBS\r\n"s, "", "TOP.BBS"},
