@@ -24,8 +24,8 @@
 #define DIZ10OVA_LOG_LOG_FORMAT_H_
 
 #include <cstdint>
-#include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "platform/pc_text.h"
 
@@ -41,8 +41,8 @@ constexpr int kCpsTextCapacity = 100;       // the bytes of the CPS text a recor
 constexpr std::int32_t kHighestCps = 4799;  // a higher text is taken as no speed
 
 // A speed: 16 bits while the highest fits them, so that the table's rows stay small.
-using Cps = std::conditional_t<kHighestCps <= std::numeric_limits<std::int16_t>::max(),
-                               std::int16_t, std::int32_t>;
+using Cps =
+    std::conditional_t<std::in_range<std::int16_t>(kHighestCps), std::int16_t, std::int32_t>;
 
 }  // namespace diz
 

@@ -12,8 +12,9 @@
 namespace diz {
 namespace {
 
-// The bytes a CPS text can be followed by in the buffer and still be read as one word.
-constexpr std::size_t kWordSlack = 4;
+// The bytes a CPS text can be followed by in the buffer and still be read as one word: WordCps
+// reads kMostCpsDigits bytes from a text's first byte.
+constexpr std::size_t kWordSlack = kMostCpsDigits;
 
 const unsigned char* FindCpsEnd(const unsigned char* begin, const unsigned char* end) {
   while (begin != end && *begin != kCr && *begin != kLf) ++begin;
@@ -228,18 +229,20 @@ struct RecordWalk {
   // found from masks computed once for the block and from no other record's result. Stops in
   // front of a record it cannot find so, after the `count`-th record or after one above
   // `threshold`, which it copies; true when it stopped for one of the last two. With
-  // `kFourDigits`, for a threshold above the highest three-digit speed, only four-digit texts
-  // are looked at. With `kTally`, each block's line ends are tallied from the same masks, and
-  // a block with a 0x1A not yet tallied stops the walk in front of the record it is in.
-  template <class Ops, bool kFourDigits, bool kTally>
+  // `kFullLength`, for a threshold at or above the highest speed of fewer digits than the most,
+  // only texts of the most digits are looked at. With `kTally`, each block's line ends are tallied
+  // from the same masks, and a block with a 0x1A not yet tallied stops the walk in front of the
+  // record it is in.
+  template <class Ops, bool kFullLength, bool kTally>
   DIZ10OVA_INLINE static bool WalkBlocks(InputFile& log, LineTally* tally, LogRecord& record,
                                          Cps threshold, std::int64_t count, std::int64_t* done) {
     const unsigned char* block = log.begin();
     const unsigned char* const end = log.end();
     constexpr std::size_t kBlockAndSlack = kScanBlock + kWordSlack;
+    constexpr int kWindow = SpeedFilter::kWindow;
     const unsigned char* start = block;  // the first byte of the record being looked for
     int commas_before = 0;               // the record's commas in the blocks before this one
-    std::uint64_t commas_back = 0;       // the commas of the block before, its last five bytes
+    std::uint64_t commas_back = 0;       // the commas of the block before, its last kWindow bytes
     // A record cannot end at its first byte, so a line end there is not looked at.
     std::uint64_t from_start = ~std::uint64_t{1};
     const SpeedFilter filter(threshold);
@@ -255,11 +258,12 @@ struct RecordWalk {
       std::uint64_t line_ends = block_ends & from_start;
       from_start = ~std::uint64_t{0};
       cr_before = masks.crs >> (kScanBlock - 1);
-      // Bit k stands for a comma five bytes before byte k, so the five bits from `at` on tell
-      // which of the five bytes in front of a record's end are commas; the bits past the
-      // 64th, for the block's last five bytes, are those of `commas_past`, shifted once ahead.
-      const std::uint64_t commas_ahead = masks.commas << 5 | commas_back;
-      const std::uint64_t commas_past = masks.commas >> (kScanBlock - 5) << 1;
+      // Bit k stands for a comma kWindow bytes before byte k, so the kWindow bits from `at` on
+      // tell which of the kWindow bytes in front of a record's end are commas; the bits past
+      // the 64th, for the block's last kWindow bytes, are those of `commas_past`, shifted once
+      // ahead.
+      const std::uint64_t commas_ahead = masks.commas << kWindow | commas_back;
+      const std::uint64_t commas_past = masks.commas >> (kScanBlock - kWindow) << 1;
       commas_back = commas_past >> 1;
       // The commas below the record's first byte, so that its count in this block is the
       // count below its end less this; negative by the commas it had in earlier blocks.
@@ -273,11 +277,12 @@ struct RecordWalk {
           log.Consume(start);
           return false;
         }
-        // Bit k of the window stands for a comma 5 - k bytes before the end.
+        // Bit k of the window stands for a comma kWindow - k bytes before the end.
         const std::uint64_t window =
-            kFourDigits ? 0
-                        : ((commas_ahead >> at) | (commas_past << (kScanBlock - 1 - at))) & 0x1F;
-        const bool may_beat = filter.MayBeat<kFourDigits>(block + at, window);
+            kFullLength ? 0
+                        : ((commas_ahead >> at) | (commas_past << (kScanBlock - 1 - at))) &
+                              ((std::uint64_t{1} << kWindow) - 1);
+        const bool may_beat = filter.MayBeat<kFullLength>(block + at, window);
         ++read;
         if ((may_beat || read == count) &&
             TakeRecord(log, record, start, LastComma(start, block + at), block + at, threshold,
@@ -304,7 +309,7 @@ struct RecordWalk {
   template <class Ops, bool kTally>
   DIZ10OVA_INLINE static bool WalkAhead(InputFile& log, LineTally* tally, LogRecord& record,
                                         Cps threshold, std::int64_t count, std::int64_t* done) {
-    if (threshold >= kHighestThreeDigitCps) {
+    if (threshold >= kHighestShorterCps) {
       return WalkBlocks<Ops, true, kTally>(log, tally, record, threshold, count, done);
     }
     if (threshold < 0) return false;

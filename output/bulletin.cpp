@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "log/log_format.h"
 #include "platform/error_number.h"
 #include "platform/failure.h"
 #include "platform/program_exit.h"
@@ -27,6 +28,8 @@ constexpr std::string_view kBottom =
     "@X01 `---------------------------------------------------------------------------'@PON@";
 
 static_assert(kBulletinStartSize == kTop.size() + kLineEnd.size());
+// A row's speed stands from column 73 to the frame at 78.
+static_assert(kMostCpsDigits <= 78 - 73, "a longer speed needs a wider column in the rows");
 
 constexpr char kSameAsLog[] = ", the same file as the transfer log";
 constexpr char kNotBulletin[] = ", a file that is not a bulletin";

@@ -13,6 +13,7 @@
 
 #include "fake_env.h"
 #include "log/byte_scan.h"
+#include "log/cps.h"
 #include "log/record_pass.h"
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
@@ -29,6 +30,13 @@ std::uint64_t FromEnvironment(const char* name, std::uint64_t otherwise) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0' ? std::strtoull(value, nullptr, 10) : otherwise;
 }
+
+// Speeds by the rule of log/log_format.h, so that a build of another rule is held to the byte
+// reader too: up to the highest, every text of the most digits, and a speed as far into those
+// of the most digits as 3217 is into four digits.
+constexpr std::uint64_t kSpeeds = kHighestCps + 1;
+constexpr std::uint64_t kLongestTexts = TenTo(kMostCpsDigits);
+constexpr Cps kMidSpeed = static_cast<Cps>((kHighestShorterCps + 1) * 3217 / 1000);
 
 // Pieces that hostile logs are made of, in any order: delimiters, 0x1A, digits, any byte,
 // overlong fields and CPS texts, and records the table would take.
@@ -56,7 +64,7 @@ std::string PieceLog(std::mt19937_64& random) {
         break;
       case 6:
       case 7:
-        log.append(1 + below(5), static_cast<char>('0' + below(10)));
+        log.append(1 + below(kMostCpsDigits + 1), static_cast<char>('0' + below(10)));
         break;
       case 8:
         log += static_cast<char>(below(256));
@@ -70,7 +78,7 @@ std::string PieceLog(std::mt19937_64& random) {
         break;
       default: {
         log += "U,Sam,01-02-95,10:00,F.ZIP,Zmodem,1234,";
-        log += std::to_string(below(below(8) == 0 ? 10000 : 4800));
+        log += std::to_string(below(below(8) == 0 ? kLongestTexts : kSpeeds));
         if (below(3) != 0) log += below(2) == 0 ? "\r\n" : "\n";
         break;
       }
@@ -103,10 +111,10 @@ std::string RecordLog(std::mt19937_64& random) {
       case 0:
         break;  // empty
       case 1:
-        log.append(5 + below(120), static_cast<char>('0' + below(10)));
+        log.append(kMostCpsDigits + 1 + below(120), static_cast<char>('0' + below(10)));
         break;
       case 2:
-        for (std::uint64_t b = 1 + below(4); b > 0; --b) {
+        for (std::uint64_t b = 1 + below(kMostCpsDigits); b > 0; --b) {
           log += below(2) == 0 ? kOdd[3 + below(std::size(kOdd) - 3)]
                                : static_cast<char>('0' + below(10));
         }
@@ -115,7 +123,7 @@ std::string RecordLog(std::mt19937_64& random) {
         log += std::to_string(below(100)) + "," + std::to_string(below(100));
         break;
       default:
-        log += std::to_string(below(below(4) == 0 ? 10000 : 4800));
+        log += std::to_string(below(below(4) == 0 ? kLongestTexts : kSpeeds));
         break;
     }
     static const char* const kLineEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\n", "\r", "\n\r"};
@@ -171,7 +179,7 @@ bool NearTheEnd(const ReferenceLog& reference, const InputFile& file) {
   LogRecord next;
   peek.ReadRecord(next);
   const auto rest = static_cast<std::size_t>(file.end() - file.begin());
-  return rest < peek.position() - reference.position() + kScanBlock + 4;
+  return rest < peek.position() - reference.position() + kScanBlock + kMostCpsDigits;
 }
 
 void ExpectOffered(ReferenceLog& reference, std::int64_t read, const OfferedRecords& offered,
@@ -234,7 +242,16 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
       EXPECT_EQ(got.cpsLength, want.cpsLength);
       ExpectSameFields(got, want);
     } else {
-      const Cps thresholds[] = {0, 0, 9, 950, 999, 1000, 3217, 4798, 4799, -1};
+      const Cps thresholds[] = {0,
+                                0,
+                                9,
+                                kHighestShorterCps - 49,
+                                kHighestShorterCps,
+                                kHighestShorterCps + 1,
+                                kMidSpeed,
+                                kHighestCps - 1,
+                                kHighestCps,
+                                -1};
       offered.speed = thresholds[random() % std::size(thresholds)];
       offered.records.clear();
       // One record at a time, or a run of them as the tool reads them: every record faster
@@ -300,7 +317,7 @@ std::string EndOfTextLog(std::mt19937_64& random) {
   const std::uint64_t eot_at = below(records + 1);
   for (std::uint64_t k = 0; k < records; ++k) {
     // After the 0x1A the records are fast, so that reading one too many shows in the table.
-    std::string line = record(k > eot_at ? 3000 + below(1799) : below(3000));
+    std::string line = record(k > eot_at ? kSpeeds - 1800 + below(1799) : below(kSpeeds - 1800));
     const char* line_end = kLineEnds[below(std::size(kLineEnds))];
     if (k == eot_at || below(30) == 0) {
       switch (below(6)) {
@@ -511,7 +528,7 @@ std::string ManyStretchLog(std::mt19937_64& random) {
         break;
       case 1:
         log += Filler(to_edge - 1, random) + "\r\nU,Edge,01-02-95,10:00,F.ZIP,Zmodem,1," +
-               std::to_string(below(4800)) + "\r\n";
+               std::to_string(below(kSpeeds)) + "\r\n";
         break;
       case 2:
         log += PieceLog(random);
@@ -671,22 +688,31 @@ TEST(ReaderDifferential, SlicesWhoseGuessedStartIsWrongAreWalkedAgain) {
 
 // Short CPS texts next to a threshold, and the commas in front of them, at every offset of a
 // block and across its edge: the readers tell a text's length and speed from the few bytes
-// before its end, and above the highest three-digit speed from its last four alone. Each
-// reader, given the threshold, must offer exactly the records above it.
+// before its end, and above the highest speed of fewer digits than the most from its last bytes
+// alone. Each reader, given the threshold, must offer exactly the records above it.
 TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
-  // Most are no faster than the thresholds, so that a reader passes over runs of them.
-  const char* const speeds[] = {"950",  "0950", "949",   "9",    "09",   "",     "5",
-                                "4800", "10",   "12345", "9a9",  "96,5", "8",    "951 ",
-                                "965",  "0951", "3217",  "3218", "4799", "32a8", "13218",
-                                "0321", "4798", "1000",  "999",  "3218 "};
+  const Cps thresholds[] = {9, kHighestShorterCps - 49, kMidSpeed, kHighestCps - 1};
+  // Most are no faster than the thresholds, so that a reader passes over runs of them; by each
+  // threshold, a text one above it, also with a "0" in front, a space after or a digit too many.
+  std::vector<std::string> speeds = {"950",  "0950", "949",   "9",    "09",   "",     "5",
+                                     "4800", "10",   "12345", "9a9",  "96,5", "8",    "951 ",
+                                     "965",  "0951", "3217",  "3218", "4799", "32a8", "13218",
+                                     "0321", "4798", "1000",  "999",  "3218 "};
+  for (const Cps threshold : thresholds) {
+    const std::string above = std::to_string(threshold + 1);
+    for (const std::string& text :
+         {std::to_string(threshold), above, "0" + above, above + " ", "1" + above}) {
+      speeds.push_back(text);
+    }
+  }
   for (std::size_t shift = 0; shift < kScanBlock; ++shift) {
     std::string bytes(shift, 'F');
-    for (std::size_t k = 0; k < 4 * std::size(speeds); ++k) {
+    for (std::size_t k = 0; k < 4 * speeds.size(); ++k) {
       bytes += std::string(1 + (k * 7 + shift) % 61, 'A') +
-               ",alias,01-01-95,12:00,F.ZIP,Zmodem,1," + speeds[k % std::size(speeds)] +
+               ",alias,01-01-95,12:00,F.ZIP,Zmodem,1," + speeds[k % speeds.size()] +
                (k % 3 == 0 ? "\n" : "\r\n");
     }
-    for (const Cps threshold : {Cps{9}, Cps{950}, Cps{3217}, Cps{4798}}) {
+    for (const Cps threshold : thresholds) {
       for (const RecordReader::Scan scan :
            {RecordReader::Scan::kWide, RecordReader::Scan::kBaseline,
             RecordReader::Scan::kPortable}) {

@@ -64,30 +64,16 @@ bool ReferenceLog::ReadRecord(LogRecord& record) {
 }
 
 Cps ReferenceCps(const unsigned char* text, std::int64_t length) {
-  int weight;
-  switch (length) {
-    case 1:
-      weight = 1;
-      break;
-    case 2:
-      weight = 10;
-      break;
-    case 3:
-      weight = 100;
-      break;
-    case 4:
-      weight = 1000;
-      break;
-    default:
-      return 0;
-  }
-  int cps = 0;
+  if (length < 1 || length > kMostCpsDigits) return 0;
+  std::int64_t weight = 1;
+  for (std::int64_t k = 1; k < length; ++k) weight *= 10;
+  std::int64_t cps = 0;
   for (std::int64_t k = 0; k < length; ++k, weight /= 10) {
     const int digit = text[k] - '0';
     if (digit < 0 || digit > 9) return 0;
     cps += weight * digit;
   }
-  return static_cast<Cps>(cps > 4799 ? 0 : cps);
+  return static_cast<Cps>(cps > kHighestCps ? 0 : cps);
 }
 
 }  // namespace diz

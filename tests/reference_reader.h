@@ -45,7 +45,8 @@ struct OfferedRecords {
   std::vector<LogRecord> records;
 };
 
-// The CPS text's speed by the rules: 1 to 4 digits, at most 4799; anything else 0.
+// The CPS text's speed by the rules: 1 to kMostCpsDigits digits, at most kHighestCps; anything
+// else 0.
 Cps ReferenceCps(const unsigned char* text, std::int64_t length);
 
 }  // namespace diz
