@@ -182,10 +182,17 @@ installed_page() {
 }
 
 # The package's build installed under another prefix: the manual page names the prefix given
-# to the install step, not the configured one.
+# to the install step, not the configured one. The lintian override is the package's alone.
 moved=$work/moved
 cmake --install "$build" --prefix "$moved" >/dev/null
 installed_page "$moved" "with --prefix $moved"
+installed=$(cd "$moved" && find . -type f | sort)
+wanted=$(awk '!/lintian/ { sub("^./usr/", "./", $2); print $2 }' <<<"$expected" | sort)
+[ "$installed" = "$wanted" ] || fail "cmake --install put other files than the package's but lintian's:" \
+  "$(diff <(echo "$wanted") <(echo "$installed") || true)"
+# Taking it back removes every file and every folder the install made, the prefix itself too.
+cmake --build "$build" --target uninstall >/dev/null
+[ ! -e "$moved" ] || fail "the uninstall target left $(cd "$moved" && find . | sort)"
 
 # An install under another prefix, with another maintainer: the manual page names that prefix's
 # paths, the examples are where it says, and cpack refuses to make a .deb for /usr from it.
@@ -194,9 +201,16 @@ other=$build-prefix
 cmake -S . -B "$other" -DCMAKE_BUILD_TYPE=Release -DDIZ10OVA_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DDIZ10OVA_MAINTAINER="Test Role <role@test.invalid>" >/dev/null
 cmake --build "$other" -j"$(nproc)" >/dev/null
+# Folders that were there before the install stay after the uninstall, empty or not.
+mkdir -p "$prefix/bin" "$prefix/share/man/man1"
+: >"$prefix/share/man/man1/other.1"
 cmake --install "$other" >/dev/null
 installed_page "$prefix" "under $prefix"
 [ -f "$prefix/share/doc/diz10ova/examples/XFER.LOG" ] || fail "no examples under $prefix"
+cmake --build "$other" --target uninstall >/dev/null
+left=$(cd "$prefix" && find . | sort | tr '\n' ' ')
+[ "$left" = ". ./bin ./share ./share/man ./share/man/man1 ./share/man/man1/other.1 " ] ||
+  fail "the uninstall target left $left under $prefix"
 grep -qF 'set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Test Role <role@test.invalid>")' \
   "$other/CPackConfig.cmake" || fail "DIZ10OVA_MAINTAINER does not set the package's maintainer"
 if (cd "$other" && cpack -G DEB >/dev/null 2>&1); then

@@ -44,11 +44,15 @@ else()
 endif()
 
 # lintian takes a program linked static and position-independent for a shared library that
-# names none of its dependencies.
+# names none of its dependencies. Its override is for the package alone: `cmake --install`
+# leaves out this component, and cpack installs it beside everything else.
 if(DIZ10OVA_STATIC_PIE)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME diz10ova)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME diz10ova
+    COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  ${PROJECT_BINARY_DIR} diz10ova ALL / ${PROJECT_BINARY_DIR} diz10ova debian /)
 
 set(CPACK_PACKAGE_NAME diz10ova)
 set(CPACK_PACKAGE_VENDOR "diz10ova developers")
