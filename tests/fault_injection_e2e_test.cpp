@@ -124,7 +124,7 @@ std::string FixtureLogForThreads() {
   return log;
 }
 
-// The tool's error number for an operating-system error, by the table in the README.
+// The tool's error number for an operating-system error, by the table in docs/DEVELOPING.md.
 struct Fault {
   int error;
   int number;
