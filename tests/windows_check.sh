@@ -14,7 +14,10 @@
 #      themselves there in code page 437 and in code page 850.
 # Exits 77 (skipped) when MinGW-w64 or Wine is not installed.
 # Usage: windows_check.sh SOURCE_DIR NATIVE_TOOL NATIVE_TESTS WINDOWS_BUILD_DIR
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails ends the check; say which one, since many of them throw their output away.
+# Under set +e a failing status is expected and said by the check itself.
+trap 'status=$?; [[ $- != *e* ]] || echo "windows_check.sh: line $LINENO ended the check with $status: $BASH_COMMAND" >&2' ERR
 source_dir=$1
 native=$2
 native_tests=$3
@@ -49,7 +52,17 @@ cmake --build "$build/console-calls" --target diz10ova -j"$(nproc)" >/dev/null
 calls_exe=$build/console-calls/diz10ova.exe
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Debian's Wine loader has no preloader and lies at 0x7d000000; the kernel puts its heap at a
+# random place up to 1 GiB above, which now and then covers 0x7ffe0000, where every Windows
+# process must map its shared user data. Such a start ends with 1 ("failed to map the shared
+# user data: c0000018", hidden by WINEDEBUG=-all). Without address randomization the heap
+# follows the loader, so every start is laid out alike; the processes Wine starts inherit that.
+if setarch -R true 2>/dev/null; then
+  printf '#!/bin/sh\nexec setarch -R "%s" "$@"\n' "$wine" >"$work/wine"
+  chmod +x "$work/wine"
+  wine=$work/wine
+fi
+export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine leaves its server's folder in TMPDIR; here it goes with the rest.
 export TMPDIR=$work
 trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
@@ -62,17 +75,9 @@ mkdir "$WINEPREFIX"
 failures=0
 
 echo "== end-to-end suites against $exe"
-suites() {
-  DIZ10OVA_TOOL=$exe DIZ10OVA_TOOL_LAUNCHER=$wine "$native_tests" --gtest_brief=1 \
-    --gtest_filter='Run.*:ToolBulletin.*:OnlyABulletin.*:Hostile*:RealFaults*'
-}
-# On a machine busy with the rest of ctest, Wine now and then ends a run of the tool with 1 and
-# no output, a status the tool never gives; so the suites run once more, and only a second
-# failure counts.
-if ! suites; then
-  echo "== the end-to-end suites once more"
-  suites || failures=$((failures + 1))
-fi
+DIZ10OVA_TOOL=$exe DIZ10OVA_TOOL_LAUNCHER=$wine "$native_tests" --gtest_brief=1 \
+  --gtest_filter='Run.*:ToolBulletin.*:OnlyABulletin.*:Hostile*:RealFaults*' ||
+  failures=$((failures + 1))
 
 echo "== the same results as the native build"
 # check NAME CONFIG [stdin-file]: runs both builds in fresh copies of the example.
@@ -157,7 +162,13 @@ done
 
 echo "== the temporary file for a log on standard input"
 # Wine takes TMP from its registry, not from the environment it was started in.
-set_tmp() { "$wine" reg add 'HKCU\Environment' /v TMP /d "$1" /f </dev/null >/dev/null 2>&1; }
+set_tmp() {
+  local said
+  said=$("$wine" reg add 'HKCU\Environment' /v TMP /d "$1" /f </dev/null 2>&1) || {
+    echo "cannot set TMP to $1 in Wine's registry: $said"
+    return 1
+  }
+}
 temp_dir=$work/temporary
 mkdir -p "$temp_dir/folder"
 cp "$source_dir/examples/XFER.LOG" "$temp_dir/"
