@@ -6,8 +6,8 @@
 //                                   the same file fails with ENOSPC, as on a disk just filled
 //   DIZ10OVA_SEAM_REWRITE=K:FROM:TO before call K, the file TO is given FROM's bytes in place
 //   DIZ10OVA_SEAM_SHRINK=K:FILE     after call K, a map, FILE is cut to no bytes under the view
-// The test build's two switches that touch no file call, DIZ10OVA_SEAM_TERMINAL and
-// DIZ10OVA_SEAM_NOT_IN_MEMORY, are answered by its own Env instead (fault_tool_main.cpp).
+// The test build's switch that touches no file call, DIZ10OVA_SEAM_TERMINAL, is answered by
+// its own Env instead (fault_tool_main.cpp).
 #include "platform/fault_seam.h"
 
 #include <fcntl.h>
