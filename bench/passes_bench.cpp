@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/run.h"
-#include "log/record_reader.h"
 #include "log/record_pass.h"
+#include "log/record_reader.h"
 #include "log/transfer_log.h"
 #include "log_generator.h"
 #include "platform/input_file.h"

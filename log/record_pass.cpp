@@ -84,13 +84,9 @@ void RecordPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
 
 bool RecordPass::Sliced() {
   if (threads_ < 2 || !log_.mapped() || !log_.Refill()) return false;
-  if (shared_ == nullptr) {
-    try {
-      shared_ = std::make_shared<Shared>();
-    } catch (const std::bad_alloc&) {
-      return false;  // the calling thread reads it all, with the same table
-    }
-  }
+  if (shared_ == nullptr) shared_ = MakeShared();
+  // Without room for the slices' tables the calling thread reads it all, with the same table.
+  if (shared_ == nullptr) return false;
   const unsigned char* const begin = log_.begin();
   const unsigned char* const end = log_.end();
   const auto size = static_cast<std::size_t>(end - begin);
@@ -105,6 +101,14 @@ bool RecordPass::Sliced() {
     slice.end = from;
   }
   return true;
+}
+
+std::shared_ptr<RecordPass::Shared> RecordPass::MakeShared() {
+  try {
+    return std::make_shared<Shared>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void RecordPass::WalkSlices(Work work) {

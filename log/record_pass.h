@@ -106,6 +106,8 @@ class RecordPass {
 
   // Whether the log is read in slices; it is then cut into them.
   bool Sliced();
+  // What the threads share, or nullptr where there is no room for it.
+  static std::shared_ptr<Shared> MakeShared();
   // Every slice walked for `work`, on the threads that start and on the calling one.
   void WalkSlices(Work work);
   static void RunThread(void* start);
