@@ -210,7 +210,8 @@ TEST(ViewerInputs, AnEmptyFileIsAnEmptyScreen) {
 }
 
 // Random bytes of every value: every output ends well and the text outputs hold no control
-// byte that could drive a terminal, only the line ends and their own colour sequences.
+// byte (DEL included) that could drive a terminal, only the line ends and their own colour
+// sequences.
 TEST(ViewerInputs, RandomBytesNeverReachTheTerminalAsControls) {
   std::string bytes;
   std::uint64_t state = 0x9E3779B97F4A7C15u;
@@ -251,7 +252,7 @@ TEST(ViewerInputs, RandomBytesNeverReachTheTerminalAsControls) {
         k = end;
         continue;
       }
-      ASSERT_FALSE(byte < 0x20) << "control byte " << int(byte) << " at " << k;
+      ASSERT_FALSE(byte < 0x20 || byte == 0x7F) << "control byte " << int(byte) << " at " << k;
     }
   }
 }

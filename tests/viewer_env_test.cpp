@@ -9,6 +9,7 @@
 #include "fake_env.h"
 #include "view/ansi_renderer.h"
 #include "view/byte_sink.h"
+#include "view/html_renderer.h"
 #include "view/interpreter.h"
 #include "view/plain_renderer.h"
 #include "view/png_renderer.h"
@@ -167,19 +168,22 @@ TEST(ViewerRun, NeverWritesIntoTheFileItShows) {
   }
 }
 
-// What each output writes for a few telling glyphs: a control byte, NUL, 0x9B (a one-byte
-// control sequence introducer on 8-bit terminals, the glyph ¢ in code page 437) and a box line.
+// What each output writes for a few telling glyphs: a control byte, NUL, DEL (which a terminal
+// drops, shifting the rest of the row left), 0x9B (a one-byte control sequence introducer on
+// 8-bit terminals, the glyph ¢ in code page 437) and a box line.
 TEST(ViewerRenderers, WriteTheGlyphsTheirTerminalsCanTake) {
-  const std::string glyphs("\x01\x00\x9b\xc4", 4);
+  const std::string glyphs("\x01\x00\x7f\x9b\xc4", 5);
   struct Case {
     const char* name;
-    std::string expected;  // the row's glyph bytes, colours left out
+    std::string expected;  // the row's glyph bytes, colours and markup left out
   };
   const Case cases[] = {
-      {"terminal, code page 437", std::string("? ?\xc4", 4)},
-      {"terminal, UTF-8", "\xe2\x98\xba \xc2\xa2\xe2\x94\x80"},
-      {"plain, code page 437", std::string("? ?\xc4", 4)},
-      {"--ansi", std::string("? \x9b\xc4", 4)},
+      {"terminal, code page 437", std::string("? ??\xc4", 5)},
+      {"terminal, UTF-8", "\xe2\x98\xba \xe2\x8c\x82\xc2\xa2\xe2\x94\x80"},
+      {"plain, code page 437", std::string("? ??\xc4", 5)},
+      {"plain, UTF-8", "\xe2\x98\xba \xe2\x8c\x82\xc2\xa2\xe2\x94\x80"},
+      {"--ansi", std::string("? ?\x9b\xc4", 5)},
+      {"--html", "\xe2\x98\xba \xe2\x8c\x82\xc2\xa2\xe2\x94\x80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,18 +194,25 @@ TEST(ViewerRenderers, WriteTheGlyphsTheirTerminalsCanTake) {
     TerminalRenderer terminal(out, encoding);
     PlainRenderer plain(out, encoding);
     AnsiRenderer ansi(out);
+    HtmlRenderer html(out, "t");
     Renderer& renderer = name.rfind("terminal", 0) == 0 ? static_cast<Renderer&>(terminal)
                          : name.rfind("plain", 0) == 0  ? static_cast<Renderer&>(plain)
-                                                        : static_cast<Renderer&>(ansi);
+                         : name == "--ansi"             ? static_cast<Renderer&>(ansi)
+                                                        : static_cast<Renderer&>(html);
     Interpreter interpreter(renderer);
     interpreter.Feed(reinterpret_cast<const unsigned char*>(glyphs.data()), glyphs.size());
     interpreter.Finish();
     renderer.Finish();
+    std::string bytes = out.bytes();
+    if (name == "--html") {
+      const std::size_t screen = bytes.find("<pre class=\"screen\">");
+      ASSERT_NE(screen, std::string::npos);
+      bytes = bytes.substr(screen, bytes.find("</pre>") - screen);
+    }
     std::string text;
-    const std::string& bytes = out.bytes();
     for (std::size_t k = 0; k < bytes.size(); ++k) {
-      if (bytes[k] == '\x1b') {
-        k = bytes.find('m', k);
+      if (bytes[k] == '\x1b' || bytes[k] == '<') {
+        k = bytes.find(bytes[k] == '<' ? '>' : 'm', k);
         continue;
       }
       if (bytes[k] != '\r' && bytes[k] != '\n') text += bytes[k];

@@ -34,7 +34,9 @@ void AnsiRenderer::Row(const ScreenRow& row) {
       *end++ = 'm';
     }
     const unsigned char glyph = cell.glyph;
-    *end++ = glyph == 0 ? ' ' : glyph < 0x20 ? '?' : static_cast<char>(glyph);
+    // DEL is a control too: a terminal drops it, and the rest of the row would shift left.
+    const bool control = glyph < 0x20 || glyph == 0x7F;
+    *end++ = glyph == 0 ? ' ' : control ? '?' : static_cast<char>(glyph);
   }
   if (last < kScreenColumns) end = Put(end, "\r\n");
   out_.Write(std::string_view(line_, static_cast<std::size_t>(end - line_)));

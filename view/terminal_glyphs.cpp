@@ -12,7 +12,7 @@ TerminalGlyphs::TerminalGlyphs(GlyphEncoding encoding) {
       entry.length = static_cast<unsigned char>(EncodeUtf8(Cp437Glyph(glyph), entry.bytes));
       continue;
     }
-    const bool control = (glyph > 0 && glyph < 0x20) || glyph == 0x9B;
+    const bool control = (glyph > 0 && glyph < 0x20) || glyph == 0x7F || glyph == 0x9B;
     entry.bytes[0] = glyph == 0 ? ' ' : control ? '?' : static_cast<char>(glyph);
     entry.length = 1;
   }

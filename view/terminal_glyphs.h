@@ -1,6 +1,6 @@
 // The bytes that show each code page 437 glyph on the user's terminal, worked out once for the
 // locale's encoding: UTF-8, every glyph as itself; code page 437 bytes, where a byte the
-// terminal would take as a control (0x01 to 0x1F, and 0x9B, the one-byte CSI of 8-bit
+// terminal would take as a control (0x01 to 0x1F, DEL, and 0x9B, the one-byte CSI of 8-bit
 // terminals) is written as '?' and a NUL as a blank.
 #ifndef DIZ10OVA_VIEW_TERMINAL_GLYPHS_H_
 #define DIZ10OVA_VIEW_TERMINAL_GLYPHS_H_
