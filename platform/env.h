@@ -83,6 +83,14 @@ class Env {
   // Creates a file with no name, open for writing and reading, gone when the process ends.
   // `place` names where it lives, for the failure message.
   virtual int CreateTemporary(Handle* handle, const char** place) = 0;
+  // For a file replaced whole: creates a new, empty file for writing beside `path`, named `path`
+  // with a suffix of the process's own (its name into `name`, of `size` bytes); Rename then gives
+  // it the name `to` in one step, in the place of what had it (a link itself, not the file it
+  // leads to). Exists tells whether anything (a file, a folder, a device) is at `path`.
+  virtual int CreateBeside(const char* path, char* name, std::size_t size, Handle* handle) = 0;
+  virtual int Rename(const char* from, const char* to) = 0;
+  virtual int Remove(const char* path) = 0;
+  virtual bool Exists(const char* path) = 0;
   virtual Handle StandardStream(Stream stream) = 0;
 
   // Reads up to `size` bytes; *count is 0 only at the physical end of the file.

@@ -317,6 +317,37 @@ class PosixEnv final : public Env {
     return 0;
   }
 
+  int CreateBeside(const char* path, char* name, std::size_t size, Handle* handle) override {
+    for (int k = 0; k < 100; ++k) {
+      const int length =
+          std::snprintf(name, size, "%s.%ld-%d.new", path, static_cast<long>(getpid()), k);
+      if (length < 0 || static_cast<std::size_t>(length) >= size) {
+        return Translate(ENAMETOOLONG, FileOperation::kCreate);
+      }
+      const int fd = OpenFile(Call::kCreate, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        *handle = fd;
+        return 0;
+      }
+      // A name left by an earlier process of the same number is passed by.
+      if (errno != EEXIST && errno != EINTR) break;
+    }
+    return Translate(errno, FileOperation::kCreate, name);
+  }
+
+  int Rename(const char* from, const char* to) override {
+    return rename(from, to) != 0 ? Translate(errno, FileOperation::kCreate, to) : 0;
+  }
+
+  int Remove(const char* path) override {
+    return unlink(path) != 0 ? Translate(errno, FileOperation::kCreate, path) : 0;
+  }
+
+  bool Exists(const char* path) override {
+    struct stat info;
+    return stat(path, &info) == 0;
+  }
+
   Handle StandardStream(Stream stream) override {
     switch (stream) {
       case Stream::kInput:

@@ -17,8 +17,9 @@ constexpr Handle kOutput = 1;
 constexpr Handle kError = 2;
 
 // The operations that FailOn can fail, each checked by Injected where this env carries it out.
-const char* const kOperations[] = {"open",  "create",    "lock",   "truncate", "read", "write",
-                                   "close", "temporary", "rewind", "map",      "unmap"};
+const char* const kOperations[] = {"open",  "create", "lock",      "truncate", "read",
+                                   "write", "close",  "temporary", "rewind",   "map",
+                                   "unmap", "rename", "remove"};
 
 void CheckOperation(const std::string& operation) {
   if (std::find(std::begin(kOperations), std::end(kOperations), operation) ==
@@ -122,6 +123,35 @@ int FakeEnv::CreateTemporary(Handle* handle, const char** place) {
   *handle = next_++;
   open_[*handle] = {"temporary", Stream::kOutput, 0};
   return 0;
+}
+
+int FakeEnv::CreateBeside(const char* path, char* name, std::size_t size, Handle* handle) {
+  const std::string made = std::string(path) + ".new";
+  if (made.size() >= size) return kPathNotFound;
+  made.copy(name, size);
+  name[made.size()] = '\0';
+  if (files.count(made) != 0) return kAccessDenied;
+  return OpenForWriting(name, handle);
+}
+
+int FakeEnv::Rename(const char* from, const char* to) {
+  if (const int error = Injected("rename", to)) return error;
+  const auto found = files.find(from);
+  if (found == files.end()) return kFileNotFound;
+  files[to] = std::move(found->second);
+  files.erase(found);
+  // The name now leads to the file that had the other.
+  identities_.erase(to);
+  if (const auto identity = identities_.find(from); identity != identities_.end()) {
+    identities_[to] = identity->second;
+    identities_.erase(identity);
+  }
+  return 0;
+}
+
+int FakeEnv::Remove(const char* path) {
+  if (const int error = Injected("remove", path)) return error;
+  return files.erase(path) != 0 ? 0 : kFileNotFound;
 }
 
 Handle FakeEnv::StandardStream(Stream stream) {
@@ -285,7 +315,8 @@ bool FakeEnv::IdentifyFile(Handle handle, FileIdentity* identity) {
 
 bool FakeEnv::IdentifyFile(const char* path, FileIdentity* identity) {
   if (files.find(path) == files.end()) return false;
-  const auto found = identities_.emplace(path, identities_.size() + 1).first;
+  const auto [found, added] = identities_.emplace(path, next_identity_);
+  if (added) ++next_identity_;
   *identity = {1, found->second};
   return true;
 }

@@ -76,9 +76,11 @@ class FakeEnv : public Env {
   // At most this many bytes per Read, to put buffer ends anywhere a test wants.
   std::size_t readChunk = static_cast<std::size_t>(-1);
   // Fails the named operation ("open", "create", "lock", "truncate", "read", "write", "close",
-  // "temporary", "rewind", "map", "unmap") on `path` ("" for the standard streams, "temporary" for
-  // the temporary file) with `number`, after it has succeeded `after` times. Any other name throws
-  // std::invalid_argument, so that a misspelt operation cannot leave a test failing nothing.
+  // "temporary", "rewind", "map", "unmap", "rename", "remove") on `path` ("" for the standard
+  // streams, "temporary" for the temporary file, the name given for a rename) with `number`,
+  // after it has succeeded `after` times. Any other name throws std::invalid_argument, so that a
+  // misspelt operation cannot leave a test failing nothing. CreateBeside's file is `path`.new,
+  // and its create is that name's.
   void FailOn(const std::string& operation, const std::string& path, int number, int after = 0);
 
   // Files opened by path, and standard input where it is regular, can be mapped (Map) as well
@@ -145,6 +147,10 @@ class FakeEnv : public Env {
   int Lock(Handle handle) override;
   int Truncate(Handle handle) override;
   int CreateTemporary(Handle* handle, const char** place) override;
+  int CreateBeside(const char* path, char* name, std::size_t size, Handle* handle) override;
+  int Rename(const char* from, const char* to) override;
+  int Remove(const char* path) override;
+  bool Exists(const char* path) override { return files.count(path) != 0; }
   Handle StandardStream(Stream stream) override;
   int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) override;
   int Write(Handle handle, const void* buffer, std::size_t size) override;
@@ -196,6 +202,7 @@ class FakeEnv : public Env {
   std::map<Handle, Open> open_;
   std::map<std::string, Fault> faults_;
   std::map<std::string, std::uint64_t> identities_;
+  std::uint64_t next_identity_ = 1;
   // Each mapped window is a copy of its bytes, gone when it is unmapped, so that a read past
   // its end or after its unmapping is caught as a bad access, as it would be on the system.
   struct View {

@@ -42,6 +42,12 @@ class FaultToolEnv final : public diz::Env {
   int CreateTemporary(diz::Handle* handle, const char** place) override {
     return system_.CreateTemporary(handle, place);
   }
+  int CreateBeside(const char* path, char* name, std::size_t size, diz::Handle* handle) override {
+    return system_.CreateBeside(path, name, size, handle);
+  }
+  int Rename(const char* from, const char* to) override { return system_.Rename(from, to); }
+  int Remove(const char* path) override { return system_.Remove(path); }
+  bool Exists(const char* path) override { return system_.Exists(path); }
   diz::Handle StandardStream(diz::Stream stream) override { return system_.StandardStream(stream); }
   int Read(diz::Handle handle, void* buffer, std::size_t size, std::size_t* count) override {
     return system_.Read(handle, buffer, size, count);

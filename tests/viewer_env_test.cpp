@@ -24,46 +24,64 @@ int ViewInMemory(FakeEnv& env, std::vector<const char*> arguments) {
   return RunViewer(env, static_cast<int>(arguments.size()), arguments.data());
 }
 
-TEST(ViewerRun, AFailedWriteIsNamedWithItsErrorNumber) {
+// A picture whose making fails anywhere, a full disk included, ends with the error number
+// of the call that failed and leaves the name as it was: no file, or the older picture byte for
+// byte, and no new file beside it.
+TEST(ViewerRun, AFailedPictureLeavesTheOlderOneOrNone) {
+  if (!PngRenderer::Available()) GTEST_SKIP() << "this viewer was built without libansilove";
   struct Case {
-    std::vector<const char*> arguments;
-    const char* operation;
+    const char* name;
+    const char* operation;  // what fails, on `path`; "" for the disk that fills up
     const char* path;
-    const char* message;
+    int number;
   };
-  const bool pictures = PngRenderer::Available();
   const Case cases[] = {
-      {{"--png", "p.png", "SHOW.BBS"}, "write", "p.png", "diz10ova-view: p.png: error 101\n"},
-      {{"--png", "p.png", "SHOW.BBS"}, "create", "p.png", "diz10ova-view: p.png: error 5\n"},
-      {{"--png", "p.png", "SHOW.BBS"}, "close", "p.png", "diz10ova-view: p.png: error 101\n"},
+      {"a full disk", "", "", 101},
+      {"the new file not made", "create", "p.png.new", 5},
+      {"its write", "write", "p.png.new", 101},
+      {"its close", "close", "p.png.new", 101},
+      {"the rename", "rename", "p.png", 5},
+      {"the file shown unread", "read", "SHOW.BBS", 100},
   };
+  const std::string older = std::string("\x89PNG\r\n\x1a\n", 8) + "older";
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.arguments[0]) + " " + c.operation);
-    if (std::string(c.arguments[0]) == "--png" && !pictures) continue;
-    FakeEnv env;
-    env.libraries = &SystemEnv();
-    env.files["SHOW.BBS"] = "@X1Fhello\r\n";
-    env.FailOn(c.operation, c.path, std::string(c.operation) == "create" ? 5 : 101);
-    EXPECT_EQ(ViewInMemory(env, c.arguments), 1);
-    EXPECT_EQ(env.standardError, c.message);
+    for (const bool before : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (before ? ", over an older picture" : ""));
+      FakeEnv env;
+      env.libraries = &SystemEnv();
+      env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+      if (before) env.files["p.png"] = older;
+      if (*c.operation == '\0') {
+        env.diskSpace = 100;
+      } else {
+        env.FailOn(c.operation, c.path, c.number);
+      }
+      EXPECT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 1);
+      const std::string name = std::string(c.operation) == "read" ? "SHOW.BBS" : "p.png";
+      EXPECT_EQ(env.standardError,
+                "diz10ova-view: " + name + ": error " + std::to_string(c.number) + "\n");
+      EXPECT_EQ(env.files.count("p.png"), before ? 1u : 0u);
+      if (before) EXPECT_EQ(env.files["p.png"], older);
+      EXPECT_EQ(env.files.count("p.png.new"), 0u) << "the new file was left behind";
+    }
   }
 }
 
-TEST(ViewerRun, APictureFileHoldsTheWholePngOrNothing) {
+TEST(ViewerRun, APictureFileHoldsTheWholePng) {
   if (!PngRenderer::Available()) GTEST_SKIP() << "this viewer was built without libansilove";
-  FakeEnv env;
-  env.libraries = &SystemEnv();
-  env.files["SHOW.BBS"] = "@X1Fhello\r\n";
-  ASSERT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 0) << env.standardError;
-  ASSERT_GT(env.files["p.png"].size(), 8u);
-  EXPECT_EQ(env.files["p.png"].substr(0, 8), "\x89PNG\r\n\x1a\n");
-  EXPECT_EQ(env.files["p.png"].substr(env.files["p.png"].size() - 8, 4), "IEND");
-  FakeEnv failed;
-  failed.libraries = &SystemEnv();
-  failed.files["SHOW.BBS"] = "hello";
-  failed.FailOn("read", "SHOW.BBS", 5);
-  EXPECT_EQ(ViewInMemory(failed, {"--png", "p.png", "SHOW.BBS"}), 1);
-  EXPECT_EQ(failed.files.count("p.png"), 0u) << "no picture file after a failed read";
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "over an older picture" : "a new file");
+    FakeEnv env;
+    env.libraries = &SystemEnv();
+    env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+    if (before) env.files["p.png"] = std::string("\x89PNG\r\n\x1a\n", 8) + "older";
+    ASSERT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 0) << env.standardError;
+    const std::string& picture = env.files["p.png"];
+    ASSERT_GT(picture.size(), 8u);
+    EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(picture.substr(picture.size() - 8, 4), "IEND");
+    EXPECT_EQ(env.files.size(), 2u) << "a file besides the one shown and the picture";
+  }
 }
 
 // A file shown on the terminal, all in memory: its glyphs in the terminal's character set, or,

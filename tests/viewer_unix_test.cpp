@@ -4,10 +4,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +27,10 @@ struct Ended {
   std::string standardError;
 };
 
-// Starts the viewer with the given standard input and output descriptors, collects its
-// standard error and waits for it.
-Ended Start(int input, int output, const std::vector<std::string>& arguments) {
+// Starts the viewer with the given standard input and output descriptors, runs `meanwhile`
+// with its process number, collects its standard error and waits for it.
+Ended Start(int input, int output, const std::vector<std::string>& arguments,
+            const std::function<void(pid_t)>& meanwhile = {}) {
   int errors[2];
   Ended ended;
   if (pipe(errors) != 0) return ended;
@@ -43,6 +49,7 @@ Ended Start(int input, int output, const std::vector<std::string>& arguments) {
     _exit(127);
   }
   close(errors[1]);
+  if (meanwhile) meanwhile(child);
   char chunk[4096];
   for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) > 0;) {
     ended.standardError.append(chunk, static_cast<std::size_t>(got));
@@ -160,6 +167,60 @@ TEST_F(ViewerUnix, OnlyAPictureLoadsTheImageLibraries) {
   EXPECT_EQ(picture.exitCode, 0);
   EXPECT_NE(picture.standardError.find("libansilove.so"), std::string::npos)
       << "the picture was drawn without loading libansilove";
+}
+
+// Whether the process waits in a read of its standard input, as the system tells.
+bool ReadsStandardInput(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string descriptor;
+  return in >> number >> descriptor && number == SYS_read && descriptor == "0x0";
+}
+
+// The name --png writes to, swapped for a link to the log while the viewer waits for the file
+// to show, after it has looked at what the name held: the log keeps its bytes, the link stays,
+// no new file is left beside it, and the run ends with 1.
+TEST_F(ViewerUnix, APictureNameSwappedMeanwhileIsLeftAsItIs) {
+  std::ifstream syscall("/proc/self/syscall");
+  long number = -1;
+  if (!(syscall >> number)) GTEST_SKIP() << "the system does not tell a process's system call";
+  ToolSandbox sandbox;
+  const std::string log = "12/24/26,23:59:59,ZMODEM,GAME.ZIP,1048576,14400\r\n";
+  const std::string picture = sandbox.PathOf("out.png");
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "over an older picture" : "a new name");
+    sandbox.WriteFile("XFER.LOG", log);
+    (void)unlink(picture.c_str());
+    if (before) sandbox.WriteFile("out.png", std::string("\x89PNG\r\n\x1a\n", 8) + "older");
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    const int output = open("/dev/null", O_WRONLY);
+    bool swapped = false;
+    const Ended ended = Start(input[0], output, {"--png", picture}, [&](pid_t viewer) {
+      for (int k = 0; k < 1000 && !ReadsStandardInput(viewer); ++k) usleep(10000);
+      swapped = ReadsStandardInput(viewer) && (unlink(picture.c_str()) == 0 || errno == ENOENT) &&
+                symlink(sandbox.PathOf("XFER.LOG").c_str(), picture.c_str()) == 0;
+      const std::string shown = "@X1Fhello\r\n";
+      (void)write(input[1], shown.data(), shown.size());
+      close(input[1]);
+    });
+    close(input[0]);
+    close(output);
+    if (ended.standardError.find("without libansilove") != std::string::npos) {
+      GTEST_SKIP() << "this viewer was built without libansilove";
+    }
+    ASSERT_TRUE(swapped) << "the viewer never waited for its input";
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.standardError, "diz10ova-view: " + picture +
+                                       ": changed while the picture was drawn; it is left as it "
+                                       "is\n");
+    EXPECT_EQ(sandbox.ReadFile("XFER.LOG"), log);
+    struct stat link;
+    EXPECT_TRUE(lstat(picture.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+    for (const auto& [name, bytes] : sandbox.Files()) {
+      EXPECT_EQ(name.find(".new"), std::string::npos) << name << " was left behind";
+    }
+  }
 }
 
 }  // namespace

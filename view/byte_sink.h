@@ -1,7 +1,6 @@
-// Where a renderer sends the bytes of its output: standard output or a file through a buffer
-// of fixed size, the system's own console, or memory (for tests). A file is created only when its
-// first bytes are flushed, so an output that fails before it has anything to write leaves no file
-// behind.
+// Where a renderer sends the bytes of its output: standard output through a buffer of fixed
+// size, the system's own console, the picture's file (view/picture_file.h), or memory (for
+// tests).
 #ifndef DIZ10OVA_VIEW_BYTE_SINK_H_
 #define DIZ10OVA_VIEW_BYTE_SINK_H_
 
@@ -23,6 +22,8 @@ class ByteSink {
   // 0, or the error number of the first write that failed, after which nothing more is
   // written; the Env holds the system's words for it.
   virtual int error() const { return 0; }
+  // Why the output was refused, in words, where no system call failed; nullptr otherwise.
+  virtual const char* refusal() const { return nullptr; }
   // Hands on everything and lets go of the output; returns 0 or the error number.
   virtual int Close() {
     Flush();
@@ -39,31 +40,22 @@ class MemorySink final : public ByteSink {
   std::string bytes_;
 };
 
-// A handle of the Env (standard output), or a file of the given path created at the first
-// flush, through a buffer of fixed size.
+// A handle of the Env (standard output), which stays open, through a buffer of fixed size.
 class HandleSink final : public ByteSink {
  public:
-  HandleSink(Env& env, Handle handle) : env_(env), handle_(handle), opened_(true) {}
-  HandleSink(Env& env, const char* path) : env_(env), path_(path) {}
+  HandleSink(Env& env, Handle handle) : env_(env), handle_(handle) {}
   HandleSink(const HandleSink&) = delete;
   HandleSink& operator=(const HandleSink&) = delete;
 
   void Write(std::string_view bytes) override;
   void Flush() override;
-  // Flushes and closes a file this sink created; returns 0 or the error number.
-  int Close() override;
   int error() const override { return error_; }
 
  private:
-  // Creates the file at the first bytes; whether the sink can be written.
-  bool Open();
-
   static constexpr std::size_t kCapacity = 65536;
 
   Env& env_;
-  Handle handle_ = -1;
-  const char* path_ = nullptr;
-  bool opened_ = false;
+  Handle handle_;
   char buffer_[kCapacity] = {};
   std::size_t used_ = 0;
   int error_ = 0;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "view/html_renderer.h"
 #include "view/interpreter.h"
 #include "view/options.h"
+#include "view/picture_file.h"
 #include "view/plain_renderer.h"
 #include "view/png_renderer.h"
 #include "view/terminal_renderer.h"
@@ -51,9 +53,10 @@ int FailWith(Env& env, const char* name, const char* reason) {
 
 // A failed write of the output. A reader that went away (`diz10ova-view FILE | head`) has
 // all it wanted: the viewer ends quietly, with success, as a filter does.
-int FailOutput(Env& env, const char* output_name, int number) {
+int FailOutput(Env& env, const char* output_name, const ByteSink& out) {
+  if (const char* refusal = out.refusal()) return FailWith(env, output_name, refusal);
   if (env.LastFailureWasClosedPipe()) return kExitSuccess;
-  return Fail(env, output_name, number);
+  return Fail(env, output_name, out.error());
 }
 
 // The last part of a path, for the HTML page's title.
@@ -78,67 +81,20 @@ int Show(Env& env, Handle input, const char* name, const char* output_name, Rend
     }
     if (count == 0) break;
     interpreter.Feed(buffer, count);
-    if (out.error() != 0) return FailOutput(env, output_name, out.error());
+    if (out.error() != 0) return FailOutput(env, output_name, out);
   }
   interpreter.Finish();
   if (const char* problem = renderer.Finish()) return FailWith(env, output_name, problem);
-  if (out.Close() != 0) return FailOutput(env, output_name, out.error());
+  if (out.Close() != 0 || out.refusal() != nullptr) return FailOutput(env, output_name, out);
   return kExitSuccess;
 }
 
-// Whether the open file `input` is also `other` or the file at `path`, which need not exist;
-// false when either is no regular file or cannot be asked.
+// Whether the open file `input` is also `other`; false when either is no regular file or
+// cannot be asked.
 bool IsSameFile(Env& env, Handle input, Handle other) {
   FileIdentity a;
   FileIdentity b;
   return env.IdentifyFile(input, &a) && env.IdentifyFile(other, &b) && IsSameIdentity(a, b);
-}
-bool IsSameFile(Env& env, Handle input, const char* path) {
-  FileIdentity a;
-  FileIdentity b;
-  return env.IdentifyFile(input, &a) && env.IdentifyFile(path, &b) && IsSameIdentity(a, b);
-}
-
-// Whether the existing file at `path` may be replaced by a picture: it is empty or starts as a
-// PNG does. Anything else (the log or the bulletin named by mistake) is not written over. 0, or
-// the error number of the failed open, read or close.
-int CheckReplaceable(Env& env, const char* path, bool* replaceable) {
-  static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  Handle file = -1;
-  if (const int error = env.OpenForReading(path, &file); error != 0) return error;
-  unsigned char start[sizeof kSignature] = {};
-  std::size_t have = 0;
-  int error = 0;
-  while (have < sizeof start) {
-    std::size_t count = 0;
-    error = env.Read(file, start + have, sizeof start - have, &count);
-    if (error != 0 || count == 0) break;
-    have += count;
-  }
-  const int closed = env.Close(file);
-  if (error == 0) error = closed;
-  *replaceable = have == 0 || (have == sizeof start && std::memcmp(start, kSignature, have) == 0);
-  return error;
-}
-
-// Whether the picture may go to the file at `path`: kExitSuccess, or the exit code of the
-// refusal, which has been reported. Never into the file being shown, and over an existing file
-// only when it may be replaced.
-int CheckPictureFile(Env& env, Handle input, const char* path) {
-  if (IsSameFile(env, input, path)) {
-    return FailWith(env, path, "is the file being shown; it is never written into");
-  }
-  FileIdentity existing;
-  if (!env.IdentifyFile(path, &existing)) return kExitSuccess;
-  bool replaceable = false;
-  if (const int error = CheckReplaceable(env, path, &replaceable); error != 0) {
-    return Fail(env, path, error);
-  }
-  if (!replaceable) {
-    return FailWith(env, path,
-                    "is not a PNG picture; --png replaces only a picture or an empty file");
-  }
-  return kExitSuccess;
 }
 
 // `encoding` is that of the terminal the text outputs write for.
@@ -162,13 +118,16 @@ std::unique_ptr<Renderer> MakeRenderer(const ViewOptions& options, const Ansilov
   return nullptr;
 }
 
-// Shows `input` in the picture file that --png names.
+// Shows `input` in the picture file that --png names, which is checked before a byte is read.
 int ShowInFile(Env& env, const ViewOptions& options, const AnsiloveLibrary& ansilove, Handle input,
                const char* name, const char* title) {
-  HandleSink out(env, options.png);
+  PictureFile out(env, options.png);
   const std::unique_ptr<Renderer> renderer =
       MakeRenderer(options, ansilove, LocaleGlyphEncoding(env), title, out);
-  return Show(env, input, name, options.png, *renderer, out);
+  if (!out.Check(input)) return FailOutput(env, options.png, out);
+  const int code = Show(env, input, name, options.png, *renderer, out);
+  if (code != kExitSuccess) return code;
+  return out.Commit() ? kExitSuccess : FailOutput(env, options.png, out);
 }
 
 // Shows `input` on standard output. Taking the console lets the system make it ready for
@@ -210,12 +169,10 @@ int Usage(Env& env, const char* problem, const ViewOptions& options) {
 int Print(Env& env, const std::string& text) {
   HandleSink out(env, env.StandardStream(Stream::kOutput));
   out.Write(text);
-  return out.Close() != 0 ? FailOutput(env, "standard output", out.error()) : kExitSuccess;
+  return out.Close() != 0 ? FailOutput(env, "standard output", out) : kExitSuccess;
 }
 
-}  // namespace
-
-int RunViewer(Env& env, int argc, const char* const* argv) {
+int Run(Env& env, int argc, const char* const* argv) {
   ViewOptions options;
   if (const char* problem = ParseViewOptions(argc, argv, &options)) {
     return Usage(env, problem, options);
@@ -251,17 +208,25 @@ int RunViewer(Env& env, int argc, const char* const* argv) {
   if (!picture_file && IsSameFile(env, input, standard_output)) {
     return FailWith(env, name, "is also standard output; it is never written into");
   }
-  if (picture_file) {
-    if (const int refused = CheckPictureFile(env, input, options.png); refused != kExitSuccess) {
-      return refused;
-    }
-  }
 
   const char* title = from_input ? name : BaseName(name);
   const int code = picture_file ? ShowInFile(env, options, ansilove, input, name, title)
                                 : ShowOnStandardOutput(env, options, ansilove, input, name, title);
   if (!from_input) (void)env.Close(input);
   return code;
+}
+
+}  // namespace
+
+int RunViewer(Env& env, int argc, const char* const* argv) {
+  // Only a picture's screen grows with the file, and a limit such as ulimit -v can leave too
+  // little room for it. The run ends with one line; a new picture file is removed on the way.
+  try {
+    return Run(env, argc, argv);
+  } catch (const std::bad_alloc&) {
+    WriteError(env, "diz10ova-view: not enough memory\n");
+    return kExitFailure;
+  }
 }
 
 }  // namespace diz
