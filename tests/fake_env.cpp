@@ -343,7 +343,14 @@ const char* FakeEnv::Variable(const char* name) {
 
 const char* FakeEnv::LoadFunctions(const char* library, const char* const* names, std::size_t count,
                                    LibraryFunction* functions) {
-  if (libraries == nullptr) return "fake: no such library";
+  if (libraries == nullptr) {
+    if (libraryFailure.empty()) {
+      libraryFailure = std::string(library) +
+                       ": cannot open shared object file: No such file or "
+                       "directory";
+    }
+    return libraryFailure.c_str();
+  }
   return libraries->LoadFunctions(library, names, count, functions);
 }
 

@@ -69,9 +69,11 @@ class FakeEnv : public Env {
   std::string currentDirectory = "/fake-cwd";
   // The environment variables the program can see.
   std::map<std::string, std::string> variables;
-  // The Env that loads shared libraries for LoadFunctions: none, and every load fails as where
-  // the library's package is not installed; SystemEnv() for a picture drawn in memory.
+  // The Env that loads shared libraries for LoadFunctions: none, and every load fails with
+  // `libraryFailure`, by default the loader's words where the library is not installed;
+  // SystemEnv() for a picture drawn in memory.
   Env* libraries = nullptr;
+  std::string libraryFailure;
 
   // At most this many bytes per Read, to put buffer ends anywhere a test wants.
   std::size_t readChunk = static_cast<std::size_t>(-1);

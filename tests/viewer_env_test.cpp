@@ -130,16 +130,38 @@ TEST(ViewerRun, AFailedConsoleWriteIsAWriteFault) {
   EXPECT_EQ(env.standardError, "diz10ova-view: standard output: error 101\n");
 }
 
-// Where the library is not installed, --png names the package that holds it and writes nothing.
-TEST(ViewerRun, APictureWithoutItsLibraryNamesThePackage) {
+// A picture whose library cannot be loaded writes nothing and says why in one line. Only where
+// the library itself is not there does it name the package that holds it: a library it needs
+// may be missing, or the memory to map them, with the package installed.
+TEST(ViewerRun, APictureWithoutItsLibrarySaysWhy) {
   if (!PngRenderer::Available()) GTEST_SKIP() << "this viewer was built without libansilove";
-  FakeEnv env;
-  env.files["SHOW.BBS"] = "@X1Fhello\r\n";
-  EXPECT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 1);
-  EXPECT_EQ(env.standardError,
-            "diz10ova-view: --png: cannot load libansilove (fake: no such library); pictures "
-            "need Debian's package libansilove1\n");
-  EXPECT_EQ(env.files.count("p.png"), 0u);
+  struct Case {
+    const char* reason;  // the loader's words; "" for those of a library not installed
+    const char* message;
+  };
+  const Case cases[] = {
+      {"",
+       "diz10ova-view: --png: cannot load libansilove (libansilove.so.1: cannot open shared "
+       "object file: No such file or directory); pictures need Debian's package libansilove1\n"},
+      {"libgd.so.3: cannot open shared object file: No such file or directory",
+       "diz10ova-view: --png: cannot load libansilove (libgd.so.3: cannot open shared object "
+       "file: No such file or directory)\n"},
+      {"libaom.so.3: failed to map segment from shared object",
+       "diz10ova-view: --png: not enough memory to load libansilove (libaom.so.3: failed to map "
+       "segment from shared object)\n"},
+      {"libgd.so.3: cannot create shared object descriptor: Cannot allocate memory",
+       "diz10ova-view: --png: not enough memory to load libansilove (libgd.so.3: cannot create "
+       "shared object descriptor: Cannot allocate memory)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    FakeEnv env;
+    env.libraryFailure = c.reason;
+    env.files["SHOW.BBS"] = "@X1Fhello\r\n";
+    EXPECT_EQ(ViewInMemory(env, {"--png", "p.png", "SHOW.BBS"}), 1);
+    EXPECT_EQ(env.standardError, c.message);
+    EXPECT_EQ(env.files.size(), 1u);
+  }
 }
 
 // An existing file that --png cannot look into is not written over: it might be anything.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -27,10 +28,12 @@ struct Ended {
   std::string standardError;
 };
 
-// Starts the viewer with the given standard input and output descriptors, runs `meanwhile`
-// with its process number, collects its standard error and waits for it.
+// Starts the viewer with the given standard input and output descriptors, and the most address
+// space it may take (ulimit -v), runs `meanwhile` with its process number, collects its standard
+// error and waits for it.
 Ended Start(int input, int output, const std::vector<std::string>& arguments,
-            const std::function<void(pid_t)>& meanwhile = {}) {
+            const std::function<void(pid_t)>& meanwhile = {},
+            rlim_t address_space = RLIM_INFINITY) {
   int errors[2];
   Ended ended;
   if (pipe(errors) != 0) return ended;
@@ -45,6 +48,8 @@ Ended Start(int input, int output, const std::vector<std::string>& arguments,
     dup2(errors[1], STDERR_FILENO);
     close(errors[0]);
     (void)std::signal(SIGPIPE, SIG_DFL);
+    const struct rlimit limit = {address_space, address_space};
+    if (address_space != RLIM_INFINITY && setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     execv(viewer.c_str(), argv.data());
     _exit(127);
   }
@@ -221,6 +226,61 @@ TEST_F(ViewerUnix, APictureNameSwappedMeanwhileIsLeftAsItIs) {
       EXPECT_EQ(name.find(".new"), std::string::npos) << name << " was left behind";
     }
   }
+}
+
+// Under an address-space limit (ulimit -v) a picture of a long file is drawn whole, or the run
+// ends with 1 and one line that says what was short, never by a signal or an uncaught
+// exception, and never naming the package of a library that is installed; the older picture is
+// kept byte for byte and no new file stays. The limits run through those where the libraries
+// do not load, where the screen does not fit and where the library cannot draw it.
+TEST_F(ViewerUnix, APictureUnderAMemoryLimitEndsWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer takes more address space than any limit here";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer takes more address space than any limit here";
+#endif
+#endif
+  ToolSandbox sandbox;
+  std::string rows;
+  for (int k = 0; k < 60000; ++k) rows += "@X1F" + std::to_string(k) + " a row of a long file\r\n";
+  sandbox.WriteFile("LONG.BBS", rows);
+  const std::string older = std::string("\x89PNG\r\n\x1a\n", 8) + "older";
+  const std::string picture = sandbox.PathOf("p.png");
+  const int output = open("/dev/null", O_WRONLY);
+  const int input = open("/dev/null", O_RDONLY);
+  const Ended unlimited =
+      Start(input, output, {"--png", sandbox.PathOf("small.png"), ViewData("colours.BBS")});
+  if (unlimited.standardError.find("libansilove") != std::string::npos) {
+    GTEST_SKIP() << "pictures are not drawn here: " << unlimited.standardError;
+  }
+  ASSERT_EQ(unlimited.status, 0);
+  int failed = 0;
+  for (const rlim_t mib : {32, 48, 56, 64, 80, 96, 128, 256}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    sandbox.WriteFile("p.png", older);
+    const Ended ended =
+        Start(input, output, {"--png", picture, sandbox.PathOf("LONG.BBS")}, {}, mib << 20);
+    ASSERT_TRUE(ended.status == 0 || ended.status == 1)
+        << ended.status << ": " << ended.standardError;
+    for (const auto& [name, bytes] : sandbox.Files()) {
+      EXPECT_EQ(name.find(".new"), std::string::npos) << name << " was left behind";
+    }
+    if (ended.status == 0) {
+      EXPECT_EQ(sandbox.ReadFile("p.png").substr(0, 8), older.substr(0, 8));
+      EXPECT_NE(sandbox.ReadFile("p.png"), older);
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(sandbox.ReadFile("p.png"), older);
+    EXPECT_EQ(ended.standardError.rfind("diz10ova-view: ", 0), 0u) << ended.standardError;
+    EXPECT_EQ(ended.standardError.find('\n'), ended.standardError.size() - 1)
+        << ended.standardError;
+    EXPECT_EQ(ended.standardError.find("package"), std::string::npos) << ended.standardError;
+  }
+  close(input);
+  close(output);
+  EXPECT_GT(failed, 0) << "no limit was short of what the picture takes";
 }
 
 }  // namespace

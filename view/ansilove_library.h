@@ -22,7 +22,7 @@ struct AnsiloveLibrary {
 };
 
 // Loads the library into `library`; returns nullptr, or what keeps the viewer from drawing
-// pictures, with the Debian package that would let it.
+// pictures, with the Debian package that would let it where the library is not there.
 const char* LoadAnsilove(Env& env, AnsiloveLibrary* library);
 
 }  // namespace diz

@@ -59,6 +59,14 @@ const char* PngRenderer::Finish() {
   if (library_.binary(&context, &options) != 0) {
     const char* reason = library_.error(&context);
     std::string text = std::string("libansilove: ") + (reason != nullptr ? reason : "failed");
+    // Its image is a byte a pixel: the memory it could not have, most likely, under a limit.
+    char digits[24];
+    text += " (a picture of ";
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, rows_).ptr);
+    text += " rows takes ";
+    const std::size_t mib = (rows_ * kPixelsPerRow + (1 << 20) - 1) >> 20;
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, mib).ptr);
+    text += " MiB or more to draw)";
     text.copy(message, sizeof message - 1);
     message[text.size() < sizeof message ? text.size() : sizeof message - 1] = '\0';
     failure = message;
