@@ -42,11 +42,12 @@ void Draw(Renderer& renderer, const std::uint8_t* data, std::size_t size, std::s
   interpreter.Finish();
 }
 
-// Only CR, LF and ESC [ parameters m, J or H below 0x20; no 0x9B in code page 437 bytes.
+// Only CR, LF and ESC [ parameters m, J or H below 0x20; no DEL; no 0x9B in code page 437 bytes.
 void CheckControls(const std::string& out, bool cp437) {
   for (std::size_t k = 0; k < out.size(); ++k) {
     const auto byte = static_cast<unsigned char>(out[k]);
     Check(!cp437 || byte != 0x9B, "a one-byte CSI on a code page 437 terminal");
+    Check(byte != 0x7F, "a DEL, which the terminal drops");
     if (byte == '\r' || byte == '\n' || byte >= 0x20) continue;
     Check(byte == 0x1b && k + 1 < out.size() && out[k + 1] == '[',
           "a control byte in a text output");

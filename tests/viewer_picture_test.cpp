@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,15 +129,37 @@ bool HasCommand(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The HTML page of `file` as headless Chromium draws it.
-void Screenshot(const std::string& file, Picture* shot) {
+// The folder of the font files of `family`, or "" where fontconfig knows none.
+std::string FontFolder(const std::string& family) {
+  FILE* list = popen(("fc-list -f '%{file}\\n' ':family=" + family + "' 2>/dev/null").c_str(), "r");
+  if (list == nullptr) return "";
+  char line[4096] = {};
+  const bool found = std::fgets(line, sizeof line, list) != nullptr;
+  (void)pclose(list);
+  const std::string path = found ? line : "";
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+// The HTML page of `file` as headless Chromium draws it, with the fonts of the folder `fonts`
+// alone, or those installed for "".
+void Screenshot(const std::string& file, Picture* shot, const std::string& fonts = "") {
   ToolSandbox sandbox;
   const ToolResult html = RunViewerProgram(sandbox, {"--html", file});
   ASSERT_EQ(html.exitCode, 0);
   sandbox.WriteFile("page.html", html.standardOutput);
+  std::string command;
+  if (!fonts.empty()) {
+    sandbox.WriteFile("fonts.conf",
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                      "<fontconfig><dir>" +
+                          fonts + "</dir><cachedir>" + sandbox.PathOf("cache") +
+                          "</cachedir></fontconfig>\n");
+    command = "FONTCONFIG_FILE='" + sandbox.PathOf("fonts.conf") + "' ";
+  }
   // A profile of its own and nothing that reaches the network; the sandbox of the browser
   // cannot run as root.
-  std::string command =
+  command +=
       "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
       "--disable-background-networking --disable-component-update --disable-sync "
       "--hide-scrollbars --force-device-scale-factor=1 --window-size=1000,480 "
@@ -155,32 +178,71 @@ TEST(ViewerPicture, TheHtmlPageShowsThePcColoursInChromium) {
   ExpectColours(shot, ColourScreen());
 }
 
-// Row 2 of the fixture is "gjpqy" in white on blue, row 3 blanks on red. Down the row's blue
-// band, the lowest glyph pixel (a descender) must have blue below it before the red begins:
-// were the row's height short of the glyphs, row 3's background would cover the descenders and
-// the red would start right under what is left of them.
-TEST(ViewerPicture, TheHtmlPageCutsNoDescender) {
-  if (!HasCommand("chromium")) GTEST_SKIP() << "chromium is not installed";
-  Picture shot;
-  ASSERT_NO_FATAL_FAILURE(Screenshot(ViewData("descenders.BBS"), &shot));
-  Grid grid;
-  ASSERT_TRUE(FindGrid(shot, &grid)) << "no white first row";
-  const int edge = static_cast<int>(grid.left);  // down column 1's left edge
-  int y = static_cast<int>(grid.top);
-  while (y < shot.height && !Near(shot.At(edge, y), kPcRgb[1])) ++y;
-  const int band_top = y;
-  while (y < shot.height && !Near(shot.At(edge, y), kPcRgb[4])) ++y;
-  ASSERT_LT(y, shot.height) << "no red row 3";
-  const int red_top = y;
-  int lowest_glyph = -1;
-  for (int row = band_top; row < red_top; ++row) {
-    for (int x = edge; x < static_cast<int>(grid.left + 5 * grid.cellWidth); ++x) {
-      if (!Near(shot.At(x, row), kPcRgb[1])) lowest_glyph = row;
-    }
+// Whether each channel of `got` has at least three quarters of the colour `want`'s.
+bool Lit(unsigned got, unsigned want) {
+  for (int shift : {0, 8, 16}) {
+    if (((got >> shift) & 0xFF) * 4 < ((want >> shift) & 0xFF) * 3) return false;
   }
-  ASSERT_GE(lowest_glyph, band_top) << "no glyph drawn in row 2";
-  EXPECT_GE(red_top - lowest_glyph, 2)
-      << "the glyphs of row 2 reach the red of row 3, at " << red_top;
+  return true;
+}
+
+// The page in Chromium with each font it names, and with the fonts installed: its rows tile.
+// Down a column of full blocks (yellow) and of single and double box lines (light cyan), rows 2
+// to 7, no pixel from the top of row 2 to the bottom of row 7 is the background's. And no glyph
+// reaches below its row, where the next row's background would cut it: under a last row of
+// "gjpqy", descenders and all, the page's black is untouched.
+TEST(ViewerPicture, TheHtmlRowsTileWithEachFontThePageNames) {
+  if (!HasCommand("chromium")) GTEST_SKIP() << "chromium is not installed";
+  if (!HasCommand("fc-list")) GTEST_SKIP() << "fontconfig's fc-list is not installed";
+  ToolSandbox sandbox;
+  const std::string white_row = "@XF0" + std::string(kScreenColumns, ' ') + "\r\n";
+  std::string tiles = white_row;
+  for (int row = 2; row <= 7; ++row) tiles += "@X0E\xdb @X0B\xb3 \xba\r\n";
+  sandbox.WriteFile("TILES.BBS", tiles);
+  std::string descenders = white_row + "@X1F";
+  for (int k = 0; k < 16; ++k) descenders += "gjpqy";
+  sandbox.WriteFile("DESCENDERS.BBS", descenders);
+  int fonts_tried = 0;
+  for (const char* family : {"", "DejaVu Sans Mono", "Liberation Mono"}) {
+    SCOPED_TRACE(*family != '\0' ? family : "the fonts installed");
+    const std::string fonts = *family != '\0' ? FontFolder(family) : "";
+    if (*family != '\0' && fonts.empty()) continue;
+    ++fonts_tried;
+    Picture shot;
+    ASSERT_NO_FATAL_FAILURE(Screenshot(sandbox.PathOf("TILES.BBS"), &shot, fonts));
+    Grid grid;
+    ASSERT_TRUE(FindGrid(shot, &grid)) << "no white first row";
+    const int top = static_cast<int>(grid.top + grid.cellHeight);
+    const int bottom = static_cast<int>(grid.top + 7 * grid.cellHeight);
+    for (const int column : {1, 3, 5}) {
+      const unsigned colour = kPcRgb[column == 1 ? 14 : 11];
+      // The stroke: the first lit pixel across the cell, halfway down row 2.
+      const int y = top + static_cast<int>(grid.cellHeight / 2);
+      int x = static_cast<int>(grid.left + (column - 1) * grid.cellWidth);
+      while (x < static_cast<int>(grid.left + column * grid.cellWidth) &&
+             !Lit(shot.At(x, y), colour)) {
+        ++x;
+      }
+      int gaps = 0;
+      for (int row = top; row < bottom; ++row) {
+        if (!Lit(shot.At(x, row), colour)) ++gaps;
+      }
+      EXPECT_EQ(gaps, 0) << "column " << column << " at x " << x << ", rows 2 to 7 from y " << top;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Screenshot(sandbox.PathOf("DESCENDERS.BBS"), &shot, fonts));
+    ASSERT_TRUE(FindGrid(shot, &grid)) << "no white first row";
+    const int below = static_cast<int>(grid.top + 2 * grid.cellHeight);
+    int spilt = 0;
+    for (int row = below; row < below + 6; ++row) {
+      for (int k = static_cast<int>(grid.left);
+           k < static_cast<int>(grid.left + kScreenColumns * grid.cellWidth); ++k) {
+        if (!Near(shot.At(k, row), 0x000000)) ++spilt;
+      }
+    }
+    EXPECT_EQ(spilt, 0) << "pixels of row 2's glyphs below it, from y " << below;
+  }
+  EXPECT_GT(fonts_tried, 1) << "neither font the page names is installed";
 }
 
 TEST(ViewerPicture, ThePngShowsThePcColours) {

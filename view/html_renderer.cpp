@@ -51,8 +51,20 @@ void HtmlRenderer::Start() {
   head +=
       "</title>\n"
       "<style>\n"
+      // Rows are 20 px, and each font the page names is scaled so that its full block is
+      // exactly that high, from the row's top: 16 px above the baseline and 4 below, set as the
+      // font's ascent and descent. The block reaches 1921 of DejaVu Sans Mono's 2048 units to
+      // the em above the baseline, and 1705 of Liberation Mono's, so their em is 16 px times
+      // 2048/1921 and 2048/1705. Blocks and box lines then meet from row to row, as on the PC.
+      "@font-face { font-family: \"diz10ova DejaVu Sans Mono\"; src: local(\"DejaVu Sans Mono\"); "
+      "size-adjust: 106.61%; ascent-override: 93.80%; descent-override: 23.45%; "
+      "line-gap-override: 0%; }\n"
+      "@font-face { font-family: \"diz10ova Liberation Mono\"; src: local(\"Liberation Mono\"); "
+      "size-adjust: 120.12%; ascent-override: 83.25%; descent-override: 20.81%; "
+      "line-gap-override: 0%; }\n"
       "body { background: #000000; margin: 16px; }\n"
-      "pre.screen { display: inline-block; margin: 0; padding: 0; font-family: monospace; "
+      "pre.screen { display: inline-block; margin: 0; padding: 0; "
+      "font-family: \"diz10ova DejaVu Sans Mono\", \"diz10ova Liberation Mono\", monospace; "
       "font-size: 16px; line-height: 20px; color: #aaaaaa; background: #000000; }\n"
       // Each run of a row is a block of the row's whole height, so that its background covers
       // the cells exactly, no glyph's descender is cut and no row paints over the one above.

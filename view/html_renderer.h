@@ -1,6 +1,7 @@
 // The screen as one HTML page, UTF-8, with nothing outside it (no style sheet, font, picture or
-// script): a monospace block in the 16 PC colours, for a board's web page. A screen cleared by
-// @CLS@ starts below a dim rule across the 80 columns.
+// script): a monospace block in the 16 PC colours, for a board's web page, in rows that tile
+// with the fonts it names. A screen cleared by @CLS@ starts below a dim rule across the 80
+// columns.
 #ifndef DIZ10OVA_VIEW_HTML_RENDERER_H_
 #define DIZ10OVA_VIEW_HTML_RENDERER_H_
 
