@@ -26,7 +26,7 @@ class PngRenderer final : public Renderer {
   // libpng draws at most 1,000,000 pixel rows, and a cell of the font is 16 high.
   static constexpr std::size_t kMaxRows = 1000000 / 16;
   // A row of the picture: 80 cells of the font's 8 by 16 pixels.
-  static constexpr std::size_t kPixelsPerRow = kScreenColumns * 8 * 16;
+  static constexpr std::size_t kPixelsPerRow = std::size_t{kScreenColumns} * 8 * 16;
 
   PngRenderer(ByteSink& out, const AnsiloveLibrary& library) : out_(out), library_(library) {}
 
