@@ -8,8 +8,8 @@
 namespace {
 
 // A static, not a local of main: the run state holds the file buffers, some 264 KiB, more than
-// a stack is sure to have room for, and the program allocates nothing, so it is not on the heap
-// either. The run ends the process, so it lives exactly as long as the run.
+// a stack is sure to have room for, and made before the run starts it cannot fail to be made.
+// The run ends the process, so it lives exactly as long as the run.
 diz::RunState state;
 
 }  // namespace

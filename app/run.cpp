@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "log/read_log.h"
 #include "log/transfer_log.h"
 #include "output/bulletin.h"
 #include "output/progress_screen.h"
@@ -12,6 +11,7 @@
 #include "platform/failure.h"
 #include "platform/output_file.h"
 #include "platform/program_exit.h"
+#include "rank/read_log.h"
 
 namespace diz {
 namespace {
@@ -71,7 +71,7 @@ class RunWatcher final : public LogWatcher {
     state_.n = n;
     state_.screen.DrawBox(env_);
   }
-  void Read(std::int64_t records) override {
+  void RecordsRead(std::int64_t records) override {
     while (state_.screen.last_quiet() < records) {
       state_.screen.ShowProgress(state_.screen.last_quiet() + 1, state_.n);
     }

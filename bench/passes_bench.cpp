@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/run.h"
-#include "log/record_pass.h"
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
 #include "log_generator.h"
 #include "platform/input_file.h"
+#include "rank/record_pass.h"
 #include "rank/top_table.h"
 
 namespace diz {
@@ -48,7 +48,7 @@ class MemoryEnv final : public Env {
   int Write(Handle, const void*, std::size_t) override { return 5; }
   int Rewind(Handle, std::int64_t) override { return 5; }
   int Close(Handle) override { return 0; }
-  bool IsRegularFile(Handle, FilePlace* place) override {
+  bool FileOnDisk(Handle, FilePlace* place) override {
     place->offset = 0;
     place->size = static_cast<std::int64_t>(bytes_.size());
     return true;

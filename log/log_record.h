@@ -1,5 +1,5 @@
 // One record of the transfer log: seven comma-ended fields and the CPS text, with the speed
-// that text gives. One instance is reused for every record.
+// that text gives. A reader fills one in place, record after record.
 #ifndef DIZ10OVA_LOG_LOG_RECORD_H_
 #define DIZ10OVA_LOG_LOG_RECORD_H_
 

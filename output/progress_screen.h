@@ -1,5 +1,5 @@
 // The progress screen: a three-line box at the top of a cleared terminal, and in it the
-// percentage of log records done, moved on after every record.
+// percentage of log records done, moved on as the record pass tells of the records it read.
 #ifndef DIZ10OVA_OUTPUT_PROGRESS_SCREEN_H_
 #define DIZ10OVA_OUTPUT_PROGRESS_SCREEN_H_
 
@@ -24,8 +24,9 @@ class ProgressScreen {
   // the cursor below the box.
   void DrawBox(Env& env);
 
-  // The percentage for record i of n (1 <= i <= n), called for every record. The screen is
-  // touched only when the number shown changes, so most calls are one comparison.
+  // The percentage for record i of n (1 <= i <= n). The screen is touched only when the number
+  // shown changes; the run calls it for the first record past last_quiet() until it has caught
+  // up with the records read, so each percentage is shown once, in order.
   void ShowProgress(std::int64_t i, std::int64_t n) {
     if (i >= next_change_) Update(i, n);
   }

@@ -126,7 +126,10 @@ class Env {
   // True for a file on disk, which can be opened again or read again from any byte, with the
   // byte it stands at and its size in *place; false for a pipe, a terminal or a device, whose
   // bytes go by only once.
-  virtual bool IsRegularFile(Handle handle, FilePlace* place) = 0;
+  virtual bool FileOnDisk(Handle handle, FilePlace* place) = 0;
+  // Gives a pipe about to be read a larger buffer, which its writer then fills in fewer turns;
+  // anything else, and a system that refuses, is left as it is.
+  virtual void WidenPipe(Handle /*handle*/) {}
   virtual bool IsTerminal(Handle handle) = 0;
   // Whether writes to the regular file at `handle` go to its end, as the shell's >> opens it; on
   // Windows, which cannot tell, whether the handle stands past the file's first byte, as cmd's

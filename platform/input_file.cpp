@@ -35,7 +35,10 @@ void InputFile::Close() {
 
 InputFile::Kind InputFile::Prepare() {
   FilePlace place;
-  if (!env_->IsRegularFile(handle_, &place)) return Kind::kStream;
+  if (!env_->FileOnDisk(handle_, &place)) {
+    env_->WidenPipe(handle_);
+    return Kind::kStream;
+  }
   start_ = position_ = place.offset;
   least_end_ = place.size;
   if (place.size <= place.offset) return Kind::kOnDisk;
@@ -78,7 +81,7 @@ void InputFile::Release() {
   FilePlace place;
   const std::int64_t least_end = least_end_;
   least_end_ = 0;
-  if (least_end > 0 && (!env_->IsRegularFile(handle_, &place) || place.size < least_end)) {
+  if (least_end > 0 && (!env_->FileOnDisk(handle_, &place) || place.size < least_end)) {
     Fail(kReadFault);
   }
 }

@@ -20,7 +20,7 @@ void OutputFile::Open(const char* path) {
 
 void OutputFile::MoveToStart() {
   FilePlace place;
-  if (label_.path == nullptr || !env_.IsRegularFile(handle_, &place)) return;
+  if (label_.path == nullptr || !env_.FileOnDisk(handle_, &place)) return;
   if (const int error = env_.Rewind(handle_, 0); error != 0) {
     RuntimeError(env_, error, "create", label_);
   }

@@ -458,19 +458,24 @@ class PosixEnv final : public Env {
     return lost ? Translate(EIO, FileOperation::kRead) : 0;
   }
 
-  bool IsRegularFile(Handle handle, FilePlace* place) override {
+  bool FileOnDisk(Handle handle, FilePlace* place) override {
     struct stat info;
-    if (fstat(static_cast<int>(handle), &info) != 0) return false;
-#ifdef F_SETPIPE_SZ
-    // A pipe read in the larger pieces of a larger pipe buffer takes fewer turns between the
-    // writer and the tool; where the system refuses, it stays as it was.
-    if (S_ISFIFO(info.st_mode)) (void)fcntl(static_cast<int>(handle), F_SETPIPE_SZ, 1 << 20);
-#endif
-    if (!S_ISREG(info.st_mode)) return false;
+    if (fstat(static_cast<int>(handle), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     const off_t at = lseek(static_cast<int>(handle), 0, SEEK_CUR);
     place->offset = at;
     place->size = info.st_size;
     return at >= 0;
+  }
+
+  void WidenPipe(Handle handle) override {
+#ifdef F_SETPIPE_SZ
+    struct stat info;
+    if (fstat(static_cast<int>(handle), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      (void)fcntl(static_cast<int>(handle), F_SETPIPE_SZ, 1 << 20);
+    }
+#else
+    (void)handle;
+#endif
   }
 
   bool IsTerminal(Handle handle) override { return isatty(static_cast<int>(handle)) == 1; }

@@ -426,7 +426,7 @@ class WindowsEnv final : public Env {
     return 0;
   }
 
-  bool IsRegularFile(Handle handle, FilePlace* place) override {
+  bool FileOnDisk(Handle handle, FilePlace* place) override {
     if (GetFileType(AsNative(handle)) != FILE_TYPE_DISK) return false;
     LARGE_INTEGER none = {};
     LARGE_INTEGER at = {};
@@ -445,7 +445,7 @@ class WindowsEnv final : public Env {
 
   bool IsAppending(Handle handle) override {
     FilePlace place;
-    return IsRegularFile(handle, &place) && place.offset > 0;
+    return FileOnDisk(handle, &place) && place.offset > 0;
   }
 
   bool IdentifyFile(Handle handle, FileIdentity* identity) override {

@@ -286,7 +286,7 @@ int FakeEnv::Unmap(Handle handle, const unsigned char* view, std::size_t /*count
   return lost ? kReadFault : 0;
 }
 
-bool FakeEnv::IsRegularFile(Handle handle, FilePlace* place) {
+bool FakeEnv::FileOnDisk(Handle handle, FilePlace* place) {
   Open& open = open_.at(handle);
   place->offset = static_cast<std::int64_t>(open.position);
   place->size = static_cast<std::int64_t>(Contents(open).size());

@@ -161,7 +161,7 @@ class FakeEnv : public Env {
   int Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
           std::size_t* count) override;
   int Unmap(Handle handle, const unsigned char* view, std::size_t count) override;
-  bool IsRegularFile(Handle handle, FilePlace* place) override;
+  bool FileOnDisk(Handle handle, FilePlace* place) override;
   bool IsTerminal(Handle handle) override;
   bool IdentifyFile(Handle handle, FileIdentity* identity) override;
   bool IdentifyFile(const char* path, FileIdentity* identity) override;

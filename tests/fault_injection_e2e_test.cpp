@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "expected_bulletin.h"
-#include "log/record_pass.h"
 #include "platform/env.h"
+#include "rank/record_pass.h"
 #include "tool_runner.h"
 
 namespace diz {

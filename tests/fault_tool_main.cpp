@@ -66,9 +66,10 @@ class FaultToolEnv final : public diz::Env {
   int Unmap(diz::Handle handle, const unsigned char* view, std::size_t count) override {
     return system_.Unmap(handle, view, count);
   }
-  bool IsRegularFile(diz::Handle handle, diz::FilePlace* place) override {
-    return system_.IsRegularFile(handle, place);
+  bool FileOnDisk(diz::Handle handle, diz::FilePlace* place) override {
+    return system_.FileOnDisk(handle, place);
   }
+  void WidenPipe(diz::Handle handle) override { system_.WidenPipe(handle); }
   bool IdentifyFile(diz::Handle handle, diz::FileIdentity* identity) override {
     return system_.IdentifyFile(handle, identity);
   }

@@ -58,7 +58,7 @@ TEST(SystemEnv, AFullDiskGives101) {
   // A first call while descriptors are left, so that a sanitizer's checks of the call, which
   // open files of their own, are done before there are none.
   FilePlace standard_error;
-  (void)env.IsRegularFile(STDERR_FILENO, &standard_error);
+  (void)env.FileOnDisk(STDERR_FILENO, &standard_error);
   if (close_input) close(STDIN_FILENO);  // a closed stream's number must not be taken either
   const rlimit limit = {3, 3};
   setrlimit(RLIMIT_NOFILE, &limit);

@@ -14,11 +14,11 @@
 #include "fake_env.h"
 #include "log/byte_scan.h"
 #include "log/cps.h"
-#include "log/record_pass.h"
 #include "log/record_reader.h"
 #include "log/transfer_log.h"
 #include "platform/input_file.h"
 #include "platform/processor.h"
+#include "rank/record_pass.h"
 #include "rank/top_table.h"
 #include "read_sweep.h"
 #include "reference_reader.h"
@@ -587,7 +587,7 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     struct Told final : LogWatcher {
       void Opened(Handle /*log*/) override {}
       void Counted(std::int64_t /*n*/) override {}
-      void Read(std::int64_t records) override {
+      void RecordsRead(std::int64_t records) override {
         EXPECT_GE(records, last);
         last = records;
       }
@@ -672,7 +672,7 @@ TEST(ReaderDifferential, SlicesWhoseGuessedStartIsWrongAreWalkedAgain) {
           struct : LogWatcher {
             void Opened(Handle /*log*/) override {}
             void Counted(std::int64_t /*n*/) override {}
-            void Read(std::int64_t /*records*/) override {}
+            void RecordsRead(std::int64_t /*records*/) override {}
             void EndedEarly() override {}
           } watcher;
           LogRecord record;

@@ -1,7 +1,7 @@
 // The passes over a mapped log: the records cut by a slice's edge come out whole, a log that
 // loses its bytes while the threads walk it ends the run with a failed read, and a failed map
 // or unmap ends it as a read.
-#include "log/record_pass.h"
+#include "rank/record_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST(RecordPass, ALogThatShrinksUnderTheThreadsEndsTheRunWithAFailedRead) {
         struct : LogWatcher {
           void Opened(Handle /*log*/) override {}
           void Counted(std::int64_t /*n*/) override {}
-          void Read(std::int64_t /*records*/) override {}
+          void RecordsRead(std::int64_t /*records*/) override {}
           void EndedEarly() override {}
         } watcher;
         pass.ReadFirst(n, record, table, watcher);

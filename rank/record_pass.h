@@ -12,8 +12,8 @@
 // slices' lines up to the first 0x1A. Records past the slice that fixes n, and the record the
 // physical end cut off, are read by the calling thread, which bounds them by n as the two-pass
 // run does. Only the calling thread calls the Env; the others read the mapped bytes.
-#ifndef DIZ10OVA_LOG_RECORD_PASS_H_
-#define DIZ10OVA_LOG_RECORD_PASS_H_
+#ifndef DIZ10OVA_RANK_RECORD_PASS_H_
+#define DIZ10OVA_RANK_RECORD_PASS_H_
 
 #include <array>
 #include <condition_variable>
@@ -23,10 +23,10 @@
 #include <mutex>
 
 #include "log/log_record.h"
-#include "log/read_log.h"
 #include "log/record_reader.h"
 #include "platform/env.h"
 #include "platform/input_file.h"
+#include "rank/read_log.h"
 #include "rank/top_table.h"
 
 namespace diz {
@@ -139,4 +139,4 @@ class RecordPass {
 
 }  // namespace diz
 
-#endif  // DIZ10OVA_LOG_RECORD_PASS_H_
+#endif  // DIZ10OVA_RANK_RECORD_PASS_H_

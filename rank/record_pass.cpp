@@ -1,4 +1,4 @@
-#include "log/record_pass.h"
+#include "rank/record_pass.h"
 
 #include <algorithm>
 #include <limits>
@@ -254,7 +254,7 @@ void RecordPass::ReadRest(LogRecord& record, TopTable& table) {
 }
 
 void RecordPass::Tell(std::int64_t records) {
-  if (watcher_ != nullptr) watcher_->Read(records);
+  if (watcher_ != nullptr) watcher_->RecordsRead(records);
 }
 
 }  // namespace diz

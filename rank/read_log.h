@@ -7,8 +7,8 @@
 // Both give the same table and the same counts for the same bytes: n is the line count up to
 // the first 0x1A, and the records read are the first n of the log, or fewer where its physical
 // end comes first. A log found shorter than it was when it was opened ends the run with 161.
-#ifndef DIZ10OVA_LOG_READ_LOG_H_
-#define DIZ10OVA_LOG_READ_LOG_H_
+#ifndef DIZ10OVA_RANK_READ_LOG_H_
+#define DIZ10OVA_RANK_READ_LOG_H_
 
 #include <cstdint>
 
@@ -35,7 +35,7 @@ class LogWatcher {
   virtual void Counted(std::int64_t n) = 0;
   // Two passes: the first `records` of the n are read, told at the latest at each window or
   // buffer of the log the record pass reads; a call may tell many records at once.
-  virtual void Read(std::int64_t records) = 0;
+  virtual void RecordsRead(std::int64_t records) = 0;
   // Two passes: the log's physical end came before its n-th record, which ends the pass.
   virtual void EndedEarly() = 0;
 };
@@ -50,4 +50,4 @@ LogRead ReadLogTwice(Env& env, TransferLog& log, const char* path, LogRecord& re
 
 }  // namespace diz
 
-#endif  // DIZ10OVA_LOG_READ_LOG_H_
+#endif  // DIZ10OVA_RANK_READ_LOG_H_

@@ -1,9 +1,9 @@
-#include "log/read_log.h"
+#include "rank/read_log.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "log/record_pass.h"
+#include "rank/record_pass.h"
 
 namespace diz {
 namespace {
