@@ -9,7 +9,8 @@
 // follows stays the first byte of the next record's field 1. For the line count a line ends at
 // CR (with one LF directly after it), at a lone LF, at 0x1A or at the physical end; 0x1A also
 // ends the log there. A record's speed is its CPS text when that is 1 to kMostCpsDigits decimal
-// digits and at most kHighestCps, else 0.
+// digits and at most kHighestCps, else 0. Those two are the whole speed rule: what depends on
+// them follows from them, or stops the build at a rule it cannot serve.
 //
 // The fast paths build on these facts, each where it is named, and the byte reader
 // (ReadWholeRecord) is the plain reference the tests hold them to:
@@ -18,7 +19,7 @@
 //     end a CPS text, FindCpsEnd the byte reader's, and LineEndsOf the line ends of a block;
 //   - a record is found from its block's masks alone because it ends at the first line end
 //     with exactly kFieldCount commas in front of it (RecordWalk in record_reader.cpp);
-//   - a CPS text of at most four digits fits one 32-bit word, which WordCps converts and
+//   - a CPS text of at most kMostCpsDigits digits fits one word, which WordCps converts and
 //     SpeedFilter compares without a branch (cps.h).
 #ifndef DIZ10OVA_LOG_LOG_FORMAT_H_
 #define DIZ10OVA_LOG_LOG_FORMAT_H_
