@@ -5,6 +5,17 @@
 
 namespace diz {
 
+std::int64_t CountLines(InputFile& log, RecordReader::Scan scan) {
+  LineTally tally(LineScanFor(scan));
+  while (!tally.fixed() && log.Refill()) {
+    tally.Enter(log.begin());
+    tally.Cover(log.end());
+    log.Consume(tally.tallied());
+  }
+  tally.Finish();
+  return tally.lines();
+}
+
 void TransferLog::Open(const char* path, bool twice) {
   path_ = path;
   file_.Open(path);

@@ -23,17 +23,6 @@ const unsigned char* AfterFirstLineEnd(const unsigned char* from, const unsigned
 
 }  // namespace
 
-std::int64_t CountLines(InputFile& log, RecordReader::Scan scan) {
-  LineTally tally(LineScanFor(scan));
-  while (!tally.fixed() && log.Refill()) {
-    tally.Enter(log.begin());
-    tally.Cover(log.end());
-    log.Consume(tally.tallied());
-  }
-  tally.Finish();
-  return tally.lines();
-}
-
 RecordPass::RecordPass(Env& env, InputFile& log, int threads, RecordReader::Scan scan)
     : env_(env), log_(log), threads_(std::clamp(threads, 1, kMostThreads)), scan_(scan) {}
 
