@@ -11,9 +11,9 @@
 #     cold too;
 #   - through a pipe, `cat LOG | diz10ova`, against `cat LOG | cat >/dev/null`;
 #   - redirected from the file, `diz10ova <LOG`, against the named log;
-#   - with the box, under a pseudo-terminal (script(1)), where the log is read twice: named
-#     against `wc -l`, piped against `cat LOG | cat`, the time script takes to start a command
-#     taken off;
+#   - with the box, where the log is read twice: named against `wc -l`, piped against
+#     `cat LOG | cat`, both runs of each pair timed inside the one pseudo-terminal of a
+#     script(1) session, so that script's own start and end are in neither;
 #   - an awk and sort pipeline that computes the same table (1 to 4 digits, at most 4799, not
 #     0, ties to the earlier transfer, the first ten), checked against the tool's bulletin;
 #   - the floor: the log mapped once and its CR bytes counted on as many threads as the tool
@@ -97,11 +97,30 @@ tool_piped() { cat "$1" | "$tool"; }
 pipe_alone() { cat "$1" | cat >/dev/null; }
 cat_once() { cat "$1" >/dev/null; }
 cold_tool() { "$tool" </dev/null; }
-# What script(1) itself takes to set up a pseudo-terminal and start a command, taken off the
-# runs with the box, so that they are the tool's.
-script_alone() { TERM=xterm script -qec true /dev/null </dev/null; }
 boxed_named() { TERM=xterm script -qec "'$tool' </dev/null" /dev/null </dev/null; }
 boxed_piped() { TERM=xterm script -qec "cat '$1' | '$tool'" /dev/null </dev/null; }
+# Wall time in microseconds of one command whose output goes to the terminal.
+on_terminal() {
+  local start=$EPOCHREALTIME
+  "$@" </dev/null >/dev/tty 2>&1 || true
+  local stop=$EPOCHREALTIME
+  echo $((${stop//[.,]/} - ${start//[.,]/}))
+}
+# The pairs with the box, in a script(1) session, from the run folder $1 on the log $2: the
+# tool named and piped, each beside its floor on the same terminal. Writes "BOXED WC PIPED
+# PIPE" to $3.
+box_pairs() {
+  local b w p q
+  cd "$1/named"
+  b=$(on_terminal "$tool")
+  w=$(on_terminal wc -l "$2")
+  cd "$1/stdin"
+  p=$(on_terminal tool_piped "$2")
+  q=$(on_terminal pipe_alone "$2")
+  echo "$b $w $p $q" >"$3"
+}
+export tool
+export -f on_terminal box_pairs tool_piped pipe_alone
 
 # The same table by awk and sort: the CPS field of a line of eight fields, its CR taken off,
 # 1 to 4 digits, 1 to 4799; by speed, then by line number; the first ten.
@@ -223,15 +242,12 @@ for n in "${sizes[@]}"; do
     p=$(micros tool_piped "$log")
     q=$(micros pipe_alone "$log")
     r_pipe+=("$(ratio "$p" "$q")")
-    cd "$dir/named"
-    s=$(micros script_alone)
-    b=$(micros boxed_named)
-    w=$(micros wc -l "$log")
-    r_box+=("$(ratio $((b - s)) "$w")")
-    cd "$dir/stdin"
-    b=$(micros boxed_piped "$log")
-    q=$(micros pipe_alone "$log")
-    r_boxpipe+=("$(ratio $((b - s)) "$q")")
+    rm -f "$dir/box-pairs"
+    TERM=xterm SHELL=$BASH script -qec "box_pairs '$dir' '$log' '$dir/box-pairs'" /dev/null \
+      </dev/null >/dev/null
+    read -r b w p q <"$dir/box-pairs"
+    r_box+=("$(ratio "$b" "$w")")
+    r_boxpipe+=("$(ratio "$p" "$q")")
     a=$(micros exact_awk "$log")
     r_awk+=("$(ratio "$a" "$t")")
     cd "$dir/appended"
