@@ -61,7 +61,9 @@ TEST(ViewerRun, AFailedPictureLeavesTheOlderOneOrNone) {
       EXPECT_EQ(env.standardError,
                 "diz10ova-view: " + name + ": error " + std::to_string(c.number) + "\n");
       EXPECT_EQ(env.files.count("p.png"), before ? 1u : 0u);
-      if (before) EXPECT_EQ(env.files["p.png"], older);
+      if (before) {
+        EXPECT_EQ(env.files["p.png"], older);
+      }
       EXPECT_EQ(env.files.count("p.png.new"), 0u) << "the new file was left behind";
     }
   }
