@@ -12,7 +12,10 @@ namespace {
 // Where the percentage goes: after "Percentage Done :" and a space, on the box's middle row.
 constexpr int kPercentageColumn = 21;
 constexpr int kPercentageRow = 2;
-// Where the cursor is left, whichever way the run ends: column 1 of the row below the box.
+// The column of the box's right side.
+constexpr int kRightColumn = 47;
+// Where the cursor is left between updates and however the run ends: column 1 of the row below
+// the box, or, after a stop, where the shell left it, so that its lines stay as they are.
 constexpr int kBelowRow = 4;
 
 }  // namespace
@@ -25,12 +28,27 @@ ProgressScreen::~ProgressScreen() {
 
 void ProgressScreen::DrawBox(Env& env) {
   console_.AttachToStandardError(env);
-  Draw();
-}
-
-void ProgressScreen::Draw() {
   if (!console_.active()) return;
   console_.Clear();
+  DrawFrame(false);
+  console_.LineBreak();
+  console_.ResetForeground();
+  console_.SaveCursor(1, kBelowRow);
+  console_.Flush();
+  if (!console_.active()) return;
+  if (console_.BeginRedrawn()) {
+    DrawFrame(true);
+    console_.EndRedrawn();
+  }
+  shown_ = -1;
+  next_change_ = 1;
+  SetExitHook(&Leave, this);
+  console_.LeaveOnInterrupt();
+  hooked_ = true;
+}
+
+void ProgressScreen::DrawFrame(bool around_number) {
+  console_.MoveTo(1, 1);
   console_.SetForeground(kBlue);
   console_.Write("\xD6 ");
   console_.SetForeground(kRed);
@@ -42,20 +60,17 @@ void ProgressScreen::Draw() {
   console_.SetForeground(kLightGrey);
   console_.Write(" Percentage Done :");
   console_.SetForeground(kBlue);
-  console_.WriteRepeated(' ', 27);
+  // Drawn again after a stop, the box leaves the number the terminal shows as it is.
+  if (around_number) {
+    console_.MoveTo(kRightColumn, kPercentageRow);
+  } else {
+    console_.WriteRepeated(' ', 27);
+  }
   console_.Write("\xB3");
   console_.LineBreak();
   console_.Write("\xD3");
   console_.WriteRepeated('\xC4', 45);
   console_.Write("\xBD");
-  console_.LineBreak();
-  console_.Flush();
-  if (!console_.active()) return;
-  shown_ = -1;
-  next_change_ = 1;
-  SetExitHook(&Leave, this);
-  console_.LeaveOnInterrupt(1, kBelowRow);
-  hooked_ = true;
 }
 
 void ProgressScreen::Update(std::int64_t i, std::int64_t n) {
@@ -67,7 +82,7 @@ void ProgressScreen::Update(std::int64_t i, std::int64_t n) {
     console_.SetForeground(kCyan);
     console_.MoveTo(kPercentageColumn, kPercentageRow);
     console_.Write(digits, static_cast<std::size_t>(result.ptr - digits));
-    console_.LineBreak();
+    console_.RestoreCursor();
     console_.Flush();
   }
   if (!console_.active() || percentage == 100) {
@@ -89,7 +104,7 @@ void ProgressScreen::Leave(void* context) {
   auto* screen = static_cast<ProgressScreen*>(context);
   screen->hooked_ = false;
   screen->console_.ResetForeground();
-  screen->console_.MoveTo(1, kBelowRow);
+  screen->console_.RestoreCursor();
   screen->console_.Flush();
   // Only now: an interruption while the bytes above were on their way writes them once more,
   // which changes nothing, while one after this finds the terminal as it was and is left to

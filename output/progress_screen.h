@@ -21,7 +21,8 @@ class ProgressScreen {
   // Clears the screen and draws the box, in the glyphs of the terminal's character set. Without
   // a terminal on standard error nothing is drawn, now or later. From here on, however the
   // program ends, by an exit or an interruption, it leaves the terminal's own colour set and
-  // the cursor below the box.
+  // the cursor below the box; so does a stop (Ctrl-Z), and when the process goes on (fg) the
+  // box is drawn again where it was, and the cursor is left below the shell's lines.
   void DrawBox(Env& env);
 
   // The percentage for record i of n (1 <= i <= n). The screen is touched only when the number
@@ -38,7 +39,9 @@ class ProgressScreen {
  private:
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-  void Draw();
+  // The box without its number, the cursor at its bottom right corner; `around_number` moves
+  // past the number's place instead of blanking it.
+  void DrawFrame(bool around_number);
   void Update(std::int64_t i, std::int64_t n);
   static void Leave(void* context);
 

@@ -12,6 +12,13 @@ namespace {
 
 // The terminal's own foreground colour.
 constexpr char kDefaultForeground[] = "\x1b[39m";
+// ESC 7 and ESC 8, which keep the cursor's place and colour and go back to them. The terminal
+// keeps the place across a stop of the process, so that after it the place is noted anew where
+// the shell left the cursor.
+constexpr char kSaveCursor[] = "\0337";
+constexpr char kRestoreCursor[] = "\0338";
+// What the end of the run writes: the terminal's own colour, the cursor at its place.
+constexpr char kLeave[] = "\x1b[39m\0338";
 
 // The longest control sequence that puts the cursor somewhere: two numbers of 10 digits.
 constexpr std::size_t kCursorSequenceSize = 24;
@@ -164,16 +171,48 @@ void Console::ResetForeground() {
   Put(kDefaultForeground);
 }
 
-void Console::LeaveOnInterrupt(int column, int row) {
-  static_assert(sizeof kDefaultForeground - 1 + kCursorSequenceSize <= kLeaveSize);
+void Console::SaveCursor(int column, int row) {
+  saved_column_ = column;
+  saved_row_ = row;
+  if (!by_calls_) Put(kSaveCursor);
+}
+
+void Console::RestoreCursor() {
+  if (DrawnByCall(
+          [this](NativeConsole& native) { return native.MoveTo(saved_column_, saved_row_); })) {
+    return;
+  }
+  Put(kRestoreCursor);
+  colour_ = kNoColour;
+}
+
+bool Console::BeginRedrawn() {
+  redraw_length_ = 0;
+  redrawing_ = active_ && !by_calls_;
+  KeepForRedraw(kSaveCursor);
+  return redrawing_;
+}
+
+void Console::EndRedrawn() {
+  KeepForRedraw(kLeave);
+  // Drawn again whole or not at all.
+  if (redraw_length_ == sizeof redraw_) redraw_length_ = 0;
+  redrawing_ = false;
+  colour_ = kNoColour;
+}
+
+void Console::KeepForRedraw(const char* bytes) {
+  while (*bytes != '\0') KeepForRedraw(*bytes++);
+}
+
+void Console::KeepForRedraw(char byte) {
+  if (redrawing_ && redraw_length_ < sizeof redraw_) redraw_[redraw_length_++] = byte;
+}
+
+void Console::LeaveOnInterrupt() {
   if (!active_) return;
-  // Made now, in full, for the system to write as it is on an interruption: nothing can be
-  // worked out by then.
-  std::memcpy(leave_, kDefaultForeground, sizeof kDefaultForeground - 1);
-  char sequence[kCursorSequenceSize];
-  const std::size_t length = CursorSequence(column, row, sequence);
-  std::memcpy(leave_ + sizeof kDefaultForeground - 1, sequence, length);
-  env_->RestoreOnInterrupt(handle_, leave_, sizeof kDefaultForeground - 1 + length, column, row);
+  env_->RestoreOnInterrupt(handle_, kLeave, sizeof kLeave - 1, redraw_, redraw_length_,
+                           saved_column_, saved_row_);
   leaving_on_interrupt_ = true;
 }
 
@@ -204,6 +243,10 @@ void Console::Flush() {
 
 void Console::Put(char byte) {
   if (!active_) return;
+  if (redrawing_) {
+    KeepForRedraw(byte);
+    return;
+  }
   if (length_ == kBufferSize) Flush();
   if (!active_) return;
   buffer_[length_++] = byte;

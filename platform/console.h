@@ -61,10 +61,21 @@ class Console {
   void SetForeground(int colour);
   // The terminal's own foreground colour, as before the program started.
   void ResetForeground();
+  // Notes the cursor's place, at 1-based `column`, `row`, with the colour set, for
+  // RestoreCursor. The terminal keeps it, so that after a stop of the process (Ctrl-Z, fg) the
+  // place is where the shell left the cursor.
+  void SaveCursor(int column, int row);
+  void RestoreCursor();
+  // What is drawn between these two calls is not written now but kept, to be drawn whenever
+  // the process goes on after a stop while LeaveOnInterrupt holds; it must put the cursor where
+  // it draws. False, and nothing to draw, where the system's calls draw.
+  bool BeginRedrawn();
+  void EndRedrawn();
   // From now on, until StopLeavingOnInterrupt, an interruption of the run that ends the process
-  // (Ctrl-C, a signal) first leaves the terminal as ResetForeground, MoveTo(column, row) and
-  // Flush would: in its own colour, the cursor there. Nothing, where nothing is drawn.
-  void LeaveOnInterrupt(int column, int row);
+  // (Ctrl-C, a signal) or stops it first leaves the terminal as ResetForeground, RestoreCursor
+  // and Flush would: in its own colour, the cursor at its place. Nothing, where nothing is
+  // drawn.
+  void LeaveOnInterrupt();
   void StopLeavingOnInterrupt();
   // Code page 437 text at the cursor, advancing it.
   void Write(const char* text);
@@ -89,10 +100,11 @@ class Console {
   void Put(const char* bytes);
   void PutNumber(int number);
   void PutGlyph(unsigned char byte);
+  void KeepForRedraw(const char* bytes);
+  void KeepForRedraw(char byte);
   void WriteBuffer(const char* bytes, std::size_t length);
 
   static constexpr std::size_t kBufferSize = 512;
-  static constexpr std::size_t kLeaveSize = 32;
   static constexpr int kNoColour = -1;
 
   Env* env_ = nullptr;
@@ -105,8 +117,13 @@ class Console {
   bool failed_ = false;
   char buffer_[kBufferSize] = {};
   std::size_t length_ = 0;
-  // The bytes an interruption writes, which the system holds on to while it may write them.
-  char leave_[kLeaveSize] = {};
+  int saved_column_ = 1;
+  int saved_row_ = 1;
+  // The bytes that draw again after a stop, which the system holds on to while it may write
+  // them.
+  char redraw_[kBufferSize] = {};
+  std::size_t redraw_length_ = 0;
+  bool redrawing_ = false;  // between BeginRedrawn and EndRedrawn
   bool leaving_on_interrupt_ = false;
 };
 

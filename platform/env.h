@@ -159,12 +159,16 @@ class Env {
   // What an interruption of the run leaves on the terminal at `handle`: from this call until
   // StopRestoringOnInterrupt, an interruption that ends the process (Ctrl-C; SIGINT, SIGTERM,
   // SIGHUP and SIGQUIT on POSIX systems; Ctrl-Break and closing the console on Windows) first
-  // writes it the `size` bytes at `sequences`, which stay as they are meanwhile, or, on a system
-  // console that reads no control sequences, sets its colours as taken and puts its cursor at
-  // 1-based `column`, `row`; then the process ends as that interruption would have ended it.
-  // One that the program was started ignoring stays ignored.
+  // writes it the `size` bytes at `sequences`, or, on a system console that reads no control
+  // sequences, sets its colours as taken and puts its cursor at 1-based `column`, `row`; then
+  // the process ends as that interruption would have ended it. On POSIX systems a stop (Ctrl-Z,
+  // SIGTSTP) writes the same bytes before the process stops, and the `redraw_size` bytes at
+  // `redraw` once it goes on. Every byte stays as it is meanwhile. A terminal that takes no
+  // output (Ctrl-S) gets what it takes within a short wait, so that the process still ends or
+  // stops at once. A signal that the program was started ignoring stays ignored.
   virtual void RestoreOnInterrupt(Handle /*handle*/, const char* /*sequences*/,
-                                  std::size_t /*size*/, int /*column*/, int /*row*/) {}
+                                  std::size_t /*size*/, const char* /*redraw*/,
+                                  std::size_t /*redraw_size*/, int /*column*/, int /*row*/) {}
   virtual void StopRestoringOnInterrupt() {}
   // The processors the program may run on at once.
   virtual int ProcessorCount() { return 1; }

@@ -168,45 +168,69 @@ void OnBusError(int /*signal*/, siginfo_t* info, void* /*context*/) {
 }
 
 // The four signals by which a user or the system ends a run (Ctrl-C, kill, a terminal that went
-// away, Ctrl-\) are caught while the progress box is up, so that the terminal is not left in the
-// box's colour. They are handled here, beside the process's other dispositions, as this is the
-// one place that sets any. The handler does only what is safe in one, on whichever thread the
-// signal lands: it writes the bytes the console made when the box was drawn, puts the default
-// action back and raises the signal again, so that the process ends by it as it would have.
-// Each of them is blocked while the handler runs, so the first one to come decides.
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// away, Ctrl-\) and Ctrl-Z's are caught while the progress box is up, so that the terminal is
+// not left in the box's colour. They are handled here, beside the process's other dispositions,
+// as this is the one place that sets any. The handler does only what is safe in one, on
+// whichever thread the signal lands: it writes the bytes the console made when the box was
+// drawn, puts the default action back and raises the signal again, so that the process ends or
+// stops by it as it would have. Once a stopped process goes on, it catches the signal again and
+// writes the bytes that draw the box anew: made in full with the box, they need nothing from the
+// run, which may be waiting on its log, so the box is back at once. Each of them is blocked
+// while the handler runs, so the first one to come decides.
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 constexpr std::size_t kInterruptionCount = sizeof kInterruptions / sizeof kInterruptions[0];
 std::atomic<int> restore_fd{-1};
 std::atomic<std::size_t> restore_size{0};
 std::atomic<const char*> restore_bytes{nullptr};
+std::atomic<std::size_t> redraw_size{0};
+std::atomic<const char*> redraw_bytes{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 // The dispositions found for the signals caught, put back when the box goes.
 struct sigaction interruption_found[kInterruptionCount];
 bool interruption_caught[kInterruptionCount] = {};
+struct sigaction interruption_action;
+
+// Writes to the terminal without ever blocking, so that one that takes no output (Ctrl-S, a
+// reader that does not read) cannot keep the process from ending or stopping: what it does not
+// take within a few short waits is given up. The terminal's file is the shell's too, so it is
+// left blocking again.
+void PutOnTerminal(const char* bytes, std::size_t size) {
+  const int fd = restore_fd.load();
+  const int flags = bytes != nullptr ? fcntl(fd, F_GETFL) : -1;
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  constexpr int kWaits = 4;
+  constexpr int kWaitMilliseconds = 50;
+  for (int waits = 0; size > 0;) {
+    const ssize_t put = write(fd, bytes, size);
+    if (put > 0) {
+      bytes += put;
+      size -= static_cast<std::size_t>(put);
+      continue;
+    }
+    struct pollfd entry = {fd, POLLOUT, 0};
+    const bool full = put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (!full || waits++ == kWaits || poll(&entry, 1, kWaitMilliseconds) <= 0) break;
+  }
+  (void)fcntl(fd, F_SETFL, flags);
+}
 
 // A write cut short by the signal leaves at most a part of one of the console's sequences on
 // the terminal; the bytes here begin with ESC, which ends any sequence begun, so the terminal
 // reads them as they are.
 void OnInterruption(int number) {
-  const char* bytes = restore_bytes.load();
-  std::size_t size = bytes != nullptr ? restore_size.load() : 0;
-  const int fd = restore_fd.load();
-  while (size > 0) {
-    const ssize_t put = write(fd, bytes, size);
-    if (put > 0) {
-      bytes += put;
-      size -= static_cast<std::size_t>(put);
-    } else if (put == 0 || !MakeAgain(fd, POLLOUT)) {
-      break;  // the terminal is gone: nothing to put back
-    }
-  }
+  const int error = errno;
+  PutOnTerminal(restore_bytes.load(), restore_size.load());
   (void)std::signal(number, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
   (void)pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   (void)raise(number);
-  _exit(128 + number);  // not reached: the signal, unblocked, has ended the process
+  if (number != SIGTSTP) _exit(128 + number);  // not reached: the signal has ended the process
+  // Going on after the stop (fg), or stopped not at all (no job control).
+  if (restore_bytes.load() != nullptr) (void)sigaction(number, &interruption_action, nullptr);
+  PutOnTerminal(redraw_bytes.load(), redraw_size.load());
+  errno = error;
 }
 
 const char* TemporaryDirectory() {
@@ -529,25 +553,26 @@ class PosixEnv final : public Env {
     return fits ? codeset : nullptr;
   }
 
-  void RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size, int /*column*/,
+  void RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size,
+                          const char* redraw, std::size_t redraw_length, int /*column*/,
                           int /*row*/) override {
     // The bytes are in place before any handler that may write them.
     restore_fd.store(static_cast<int>(handle));
     restore_size.store(size);
+    redraw_size.store(redraw_length);
+    redraw_bytes.store(redraw);
     restore_bytes.store(sequences);
-    struct sigaction action = {};
-    action.sa_handler = OnInterruption;
-    sigemptyset(&action.sa_mask);
-    for (const int number : kInterruptions) sigaddset(&action.sa_mask, number);
+    interruption_action.sa_handler = OnInterruption;
+    sigemptyset(&interruption_action.sa_mask);
+    for (const int number : kInterruptions) sigaddset(&interruption_action.sa_mask, number);
     for (std::size_t k = 0; k < kInterruptionCount; ++k) {
       if (interruption_caught[k]) continue;
       // Asked before it is set, so that one ignored (nohup's SIGHUP) is never caught even for a
       // moment.
       struct sigaction found = {};
-      if (sigaction(kInterruptions[k], nullptr, &found) != 0 || found.sa_handler == SIG_IGN) {
+      if (sigaction(kInterruptions[k], nullptr, &found) != 0 || found.sa_handler == SIG_IGN)
         continue;
-      }
-      if (sigaction(kInterruptions[k], &action, nullptr) != 0) continue;
+      if (sigaction(kInterruptions[k], &interruption_action, nullptr) != 0) continue;
       interruption_found[k] = found;
       interruption_caught[k] = true;
     }
@@ -560,6 +585,7 @@ class PosixEnv final : public Env {
       (void)sigaction(kInterruptions[k], &interruption_found[k], nullptr);
     }
     restore_bytes.store(nullptr);
+    redraw_bytes.store(nullptr);
   }
 
   const char* Variable(const char* name) override { return std::getenv(name); }

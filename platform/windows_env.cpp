@@ -480,7 +480,9 @@ class WindowsEnv final : public Env {
 
   // The box is drawn on Windows only where the console was taken, so it is the console that
   // is put back.
-  void RestoreOnInterrupt(Handle /*handle*/, const char* sequences, std::size_t size, int column,
+  // Windows has no stop, so nothing is ever drawn again.
+  void RestoreOnInterrupt(Handle /*handle*/, const char* sequences, std::size_t size,
+                          const char* /*redraw*/, std::size_t /*redraw_size*/, int column,
                           int row) override {
     {
       const ConsoleLock lock;

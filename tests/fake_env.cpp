@@ -354,9 +354,10 @@ const char* FakeEnv::LoadFunctions(const char* library, const char* const* names
   return libraries->LoadFunctions(library, names, count, functions);
 }
 
-void FakeEnv::RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size, int column,
-                                 int row) {
-  onInterrupt = InterruptRestore{handle, std::string(sequences, size), column, row};
+void FakeEnv::RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size,
+                                 const char* redraw, std::size_t redraw_size, int column, int row) {
+  onInterrupt = InterruptRestore{handle, std::string(sequences, size),
+                                 std::string(redraw, redraw_size), column, row};
 }
 
 bool FakeEnv::StartThread(void (*run)(void*), void* argument, std::size_t /*stack*/) {

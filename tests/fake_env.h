@@ -134,6 +134,7 @@ class FakeEnv : public Env {
   struct InterruptRestore {
     Handle handle = -1;
     std::string sequences;
+    std::string redraw;  // what a stop's end draws
     int column = 0;
     int row = 0;
     bool operator==(const InterruptRestore&) const = default;
@@ -171,7 +172,8 @@ class FakeEnv : public Env {
   bool ListCurrentDirectory(void (*each)(const char* name, void* context), void* context) override;
   const char* TerminalCodeset() override;
   NativeConsole* SystemConsole() override { return systemConsole; }
-  void RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size, int column,
+  void RestoreOnInterrupt(Handle handle, const char* sequences, std::size_t size,
+                          const char* redraw, std::size_t redraw_size, int column,
                           int row) override;
   void StopRestoringOnInterrupt() override { onInterrupt.reset(); }
   const char* Variable(const char* name) override;

@@ -81,9 +81,10 @@ class FaultToolEnv final : public diz::Env {
   }
   const char* TerminalCodeset() override { return system_.TerminalCodeset(); }
   diz::NativeConsole* SystemConsole() override { return system_.SystemConsole(); }
-  void RestoreOnInterrupt(diz::Handle handle, const char* sequences, std::size_t size, int column,
+  void RestoreOnInterrupt(diz::Handle handle, const char* sequences, std::size_t size,
+                          const char* redraw, std::size_t redraw_size, int column,
                           int row) override {
-    system_.RestoreOnInterrupt(handle, sequences, size, column, row);
+    system_.RestoreOnInterrupt(handle, sequences, size, redraw, redraw_size, column, row);
   }
   void StopRestoringOnInterrupt() override { system_.StopRestoringOnInterrupt(); }
   int ProcessorCount() override { return system_.ProcessorCount(); }

@@ -132,7 +132,7 @@ TEST(SystemEnvDeathTest, AClosedStandardInputIsAnInvalidHandleNotAnEmptyLog) {
 void InterruptOnAnotherThread(bool restoring) {
   Env& env = SystemEnv();
   static const char kBytes[] = "put back";
-  env.RestoreOnInterrupt(STDERR_FILENO, kBytes, sizeof kBytes - 1, 1, 4);
+  env.RestoreOnInterrupt(STDERR_FILENO, kBytes, sizeof kBytes - 1, nullptr, 0, 1, 4);
   if (!restoring) env.StopRestoringOnInterrupt();
   std::thread([] {
     for (;;) pause();

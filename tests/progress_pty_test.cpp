@@ -64,9 +64,7 @@ class TerminalSession {
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(slave_, TCSANOW, &settings);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    if (options.outputHeld && tcflow(slave_, TCOOFF) != 0) {
-      throw std::runtime_error("cannot hold the terminal's output");
-    }
+    if (options.outputHeld) HoldOutput();
     Start();
   }
 
@@ -111,8 +109,34 @@ class TerminalSession {
     }
   }
 
+  void HoldOutput() {
+    if (tcflow(slave_, TCOOFF) != 0) throw std::runtime_error("cannot hold the terminal's output");
+  }
+
   void ResumeOutput() {
     if (tcflow(slave_, TCOON) != 0) throw std::runtime_error("cannot resume the output");
+  }
+
+  // Bytes that another program on the terminal, the shell, writes to it.
+  void WriteAsShell(const std::string& bytes) {
+    if (write(slave_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("cannot write to the terminal");
+    }
+  }
+
+  // Collects what the terminal receives until the tool has stopped (SIGTSTP's default action);
+  // false when it ended instead, or did neither before its deadline.
+  bool WaitStopped() {
+    while (!ended_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_) {
+        if (WIFSTOPPED(status)) return true;
+        status_ = status;
+        ended_ = true;
+      }
+      Pump(5);
+    }
+    return false;
   }
 
   // Collects everything until the tool has ended. The slave stays open here too, so the master
@@ -147,7 +171,9 @@ class TerminalSession {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ != 0) return;
-    if (chdir(box_.dir().c_str()) != 0) _exit(127);
+    // A process group of its own, whose parent is in another of the same session, so that
+    // SIGTSTP stops it: the system ignores it in a group that no shell could continue.
+    if (setpgid(0, 0) != 0 || chdir(box_.dir().c_str()) != 0) _exit(127);
     const int input = options_.typing ? slave_ : open("/dev/null", O_RDONLY);
     const int output = options_.outputToFile
                            ? open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
@@ -195,8 +221,8 @@ TerminalRun RunOnTerminal(const ToolSandbox& box, bool output_to_file, const cha
 }
 
 // An 80 by 24 terminal that knows the sequences the tool may send: erase display, cursor
-// position, foreground colours and the default foreground, CR and LF; text past column 80
-// wraps to the next row. Anything else it counts as a fault.
+// position, save and restore cursor, foreground colours and the default foreground, CR and LF;
+// text past column 80 wraps to the next row. Anything else it counts as a fault.
 class TerminalModel {
  public:
   static constexpr int kDefault = 39;
@@ -263,6 +289,17 @@ class TerminalModel {
 
   std::size_t Sequence(const std::string& bytes, std::size_t k) {
     std::size_t end = k + 1;
+    // The cursor's place and colour, kept and put back.
+    if (end < bytes.size() && bytes[end] == '7') {
+      saved_ = {cursorColumn, cursorRow, colour};
+      return end + 1;
+    }
+    if (end < bytes.size() && bytes[end] == '8') {
+      cursorColumn = saved_.column;
+      cursorRow = saved_.row;
+      colour = saved_.colour;
+      return end + 1;
+    }
     if (end >= bytes.size() || bytes[end] != '[') {
       faults.push_back("escape without [");
       return end;
@@ -299,6 +336,12 @@ class TerminalModel {
   }
 
   Cell cells_[24][80];
+  // Where ESC 8 goes with no ESC 7 before it, as in xterm.
+  struct Saved {
+    int column = 1;
+    int row = 1;
+    int colour = kDefault;
+  } saved_;
 };
 
 std::string Repeat(const std::string& text, int count) {
@@ -533,12 +576,25 @@ class HeldAtTheBulletin {
   HeldAtTheBulletin& operator=(const HeldAtTheBulletin&) = delete;
 
   pid_t pid() const { return session_.pid(); }
+  TerminalSession& session() { return session_; }
   // The run may take the bulletin.
   void Release() {
     if (lock_ >= 0) close(lock_);
     lock_ = -1;
   }
   TerminalRun Finish() { return session_.Finish(); }
+
+  // Collects the terminal's bytes until `done` holds; the tool must not end meanwhile.
+  template <typename Done>
+  void WaitFor(Done done, const char* what) {
+    while (!done()) {
+      session_.Pump(5);
+      if (session_.ended()) {
+        throw std::runtime_error(std::string("the tool ended before ") + what + ": " +
+                                 session_.terminal());
+      }
+    }
+  }
 
  private:
   static TerminalOptions Options(bool hang_up_ignored) {
@@ -553,59 +609,136 @@ class HeldAtTheBulletin {
     return fd;
   }
 
-  // Collects the terminal's bytes until `done` holds; the tool must not end meanwhile.
-  template <typename Done>
-  void WaitFor(Done done, const char* what) {
-    while (!done()) {
-      session_.Pump(5);
-      if (session_.ended()) {
-        throw std::runtime_error(std::string("the tool ended before ") + what + ": " +
-                                 session_.terminal());
-      }
-    }
-  }
-
   int lock_;
   TerminalSession session_;
 };
 
+// What the terminal got, but for qemu-user's report of a signal that dumps core, which it
+// writes on the terminal itself after the tool's last byte when it runs an arm64 build.
+std::string WithoutLauncherReport(std::string terminal) {
+  if (const auto report = terminal.rfind("qemu: uncaught target signal");
+      ToolIsLaunched() && report != std::string::npos) {
+    terminal.erase(report);
+  }
+  return terminal;
+}
+
 // An interruption while the box is up leaves the terminal's own colour and the cursor below
 // the box, as the end of a run does, and then ends the tool by that signal, before anything
-// of the bulletin is written.
+// of the bulletin is written. A terminal that takes no output (Ctrl-S) does not keep the
+// signal from ending it: it ends by the signal, not by the session's kill at its deadline.
 TEST(ProgressOnTerminal, AnInterruptionLeavesTheTerminalAsFoundAndEndsTheRunByIt) {
   if (ToolIsWindows()) GTEST_SKIP() << "POSIX signals, which the Windows build never gets";
-  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(number));
-    ToolSandbox box;
-    box.WriteConfig("XFER.LOG", "TOP.BBS");
-    box.WriteFile("XFER.LOG", Log(8));
-    ASSERT_EQ(box.Run().exitCode, 0);
-    const std::string old_bulletin = box.ReadFile("TOP.BBS");
+  for (const bool held_output : {false, true}) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(strsignal(number)) + (held_output ? ", output held" : ""));
+      ToolSandbox box;
+      box.WriteConfig("XFER.LOG", "TOP.BBS");
+      box.WriteFile("XFER.LOG", Log(8));
+      ASSERT_EQ(box.Run().exitCode, 0);
+      const std::string old_bulletin = box.ReadFile("TOP.BBS");
 
-    HeldAtTheBulletin held(box, false);
-    ASSERT_EQ(kill(held.pid(), number), 0);
-    const TerminalRun run = held.Finish();
-    EXPECT_EQ(run.endingSignal, number);
-    // qemu-user, running an arm64 build, reports a signal that dumps core on the terminal
-    // itself, after the tool's last byte.
-    std::string terminal = run.terminal;
-    if (const auto report = terminal.rfind("qemu: uncaught target signal");
-        ToolIsLaunched() && report != std::string::npos) {
-      terminal.erase(report);
+      HeldAtTheBulletin held(box, false);
+      if (held_output) held.session().HoldOutput();
+      ASSERT_EQ(kill(held.pid(), number), 0);
+      const TerminalRun run = held.Finish();
+      EXPECT_EQ(run.endingSignal, number);
+      EXPECT_EQ(box.ReadFile("TOP.BBS"), old_bulletin);
+      if (held_output) continue;
+      const std::string terminal = WithoutLauncherReport(run.terminal);
+      EXPECT_TRUE(terminal.ends_with("\x1b[2;21H100\0338\x1b[39m\0338"))
+          << testing::PrintToString(terminal.substr(terminal.size() - 40));
+      const TerminalModel screen(terminal);
+      EXPECT_EQ(screen.faults, std::vector<std::string>());
+      EXPECT_EQ(screen.Row(1), kTopLine);
+      EXPECT_EQ(screen.Row(2), MiddleLine("100"));
+      EXPECT_EQ(screen.Row(3), kBottomLine);
+      EXPECT_EQ(screen.ColourAt(21, 2), 36);
+      EXPECT_EQ(screen.colour, TerminalModel::kDefault);
+      EXPECT_EQ(screen.cursorColumn, 1);
+      EXPECT_EQ(screen.cursorRow, 4);
     }
-    EXPECT_TRUE(terminal.ends_with("\x1b[2;21H100\r\n\x1b[39m\x1b[4;1H"))
-        << testing::PrintToString(terminal.substr(terminal.size() - 40));
-    const TerminalModel screen(terminal);
-    EXPECT_EQ(screen.faults, std::vector<std::string>());
-    EXPECT_EQ(screen.Row(1), kTopLine);
-    EXPECT_EQ(screen.Row(2), MiddleLine("100"));
-    EXPECT_EQ(screen.Row(3), kBottomLine);
-    EXPECT_EQ(screen.ColourAt(21, 2), 36);
-    EXPECT_EQ(screen.colour, TerminalModel::kDefault);
-    EXPECT_EQ(screen.cursorColumn, 1);
-    EXPECT_EQ(screen.cursorRow, 4);
-    EXPECT_EQ(box.ReadFile("TOP.BBS"), old_bulletin);
   }
+}
+
+// Ctrl-Z with the box up leaves the terminal in its own colour with the cursor below the box
+// before the tool stops; the shell then writes its lines there. On fg the box is drawn again
+// where it was, around the number the terminal shows, and the run goes on below the shell's
+// lines, which stay as they are, to the bulletin a run without the stop writes.
+TEST(ProgressOnTerminal, CtrlZPutsTheTerminalBackAndFgDrawsTheBoxAgainAboveTheShellsLines) {
+  if (ToolIsWindows()) GTEST_SKIP() << "POSIX signals, which the Windows build never gets";
+  ToolSandbox whole;
+  whole.WriteConfig("XFER.LOG", "TOP.BBS");
+  whole.WriteFile("XFER.LOG", Log(8));
+  ASSERT_EQ(whole.Run().exitCode, 0);
+
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  box.WriteFile("XFER.LOG", Log(4));
+  ASSERT_EQ(box.Run().exitCode, 0);
+  box.WriteFile("XFER.LOG", Log(8));
+  HeldAtTheBulletin held(box, false);
+  TerminalSession& session = held.session();
+  ASSERT_EQ(kill(held.pid(), SIGTSTP), 0);
+  ASSERT_TRUE(session.WaitStopped()) << session.terminal();
+  session.Pump(0);
+  const TerminalModel stopped(session.terminal());
+  EXPECT_EQ(stopped.faults, std::vector<std::string>());
+  EXPECT_EQ(stopped.colour, TerminalModel::kDefault);
+  EXPECT_EQ(stopped.cursorColumn, 1);
+  EXPECT_EQ(stopped.cursorRow, 4);
+
+  const std::vector<std::string> shell_lines = {"^Z", "[1]+  Stopped                 diz10ova",
+                                                "$ fg", "diz10ova"};
+  std::string shell;
+  for (const std::string& line : shell_lines) shell += line + "\r\n";
+  session.WriteAsShell(shell);
+  held.WaitFor([&] { return session.terminal().ends_with(shell); }, "the shell's lines");
+  const std::size_t before = session.terminal().size();
+  ASSERT_EQ(kill(held.pid(), SIGCONT), 0);
+  // What fg draws, on a screen of its own: the box, but for the number, left as it is.
+  held.WaitFor(
+      [&] {
+        const TerminalModel drawn(session.terminal().substr(before));
+        return drawn.Row(1) == kTopLine && drawn.Row(3) == kBottomLine;
+      },
+      "the box to be drawn again");
+  const TerminalModel drawn(session.terminal().substr(before));
+  EXPECT_EQ(drawn.faults, std::vector<std::string>());
+  EXPECT_EQ(drawn.Row(2), MiddleLine(""));
+  held.Release();
+  const TerminalRun run = held.Finish();
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(box.ReadFile("TOP.BBS"), whole.ReadFile("TOP.BBS"));
+  EXPECT_EQ(PercentagesShown(run.terminal), std::vector<int>({12, 25, 38, 50, 62, 75, 88, 100}));
+  const TerminalModel screen(run.terminal);
+  ExpectBoxAt100(screen);
+  EXPECT_EQ(screen.ColourAt(21, 2), 36);
+  for (int row = 4; row < 8; ++row) {
+    EXPECT_EQ(screen.Row(row), shell_lines[row - 4]);
+    EXPECT_EQ(screen.ColourAt(1, row), TerminalModel::kDefault);
+  }
+  EXPECT_EQ(screen.colour, TerminalModel::kDefault);
+  EXPECT_EQ(screen.cursorColumn, 1);
+  EXPECT_EQ(screen.cursorRow, 8);
+}
+
+// Ctrl-Z on a terminal that takes no output (Ctrl-S) stops the tool at once all the same, and
+// a signal then ends it.
+TEST(ProgressOnTerminal, CtrlZStopsTheRunOnATerminalThatTakesNoOutput) {
+  if (ToolIsWindows()) GTEST_SKIP() << "POSIX signals, which the Windows build never gets";
+  ToolSandbox box;
+  box.WriteConfig("XFER.LOG", "TOP.BBS");
+  box.WriteFile("XFER.LOG", Log(8));
+  ASSERT_EQ(box.Run().exitCode, 0);
+  HeldAtTheBulletin held(box, false);
+  held.session().HoldOutput();
+  ASSERT_EQ(kill(held.pid(), SIGTSTP), 0);
+  EXPECT_TRUE(held.session().WaitStopped());
+  ASSERT_EQ(kill(held.pid(), SIGTERM), 0);
+  ASSERT_EQ(kill(held.pid(), SIGCONT), 0);
+  EXPECT_EQ(held.Finish().endingSignal, SIGTERM);
 }
 
 // Started with SIGHUP ignored (nohup), the run keeps ignoring it with the box up, and ends as

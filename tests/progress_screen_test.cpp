@@ -21,16 +21,35 @@ std::string Repeat(const std::string& text, int count) {
   return out;
 }
 
-// The box as the terminal must receive it, glyph by glyph in the order drawn.
-std::string ExpectedBox(const std::string& top_left, const std::string& top_right,
-                        const std::string& bar, const std::string& bottom_left,
-                        const std::string& line, const std::string& bottom_right) {
-  return "\x1b[2J\x1b[H"
-         "\x1b[34m" +
-         top_left + " " + "\x1b[31m diz10ova -- Top 10 Cps Bulletin Generator " + "\x1b[34m " +
-         top_right + "\r\n" + bar + "\x1b[37m Percentage Done :" + "\x1b[34m" +
-         std::string(27, ' ') + bar + "\r\n" + bottom_left + Repeat(line, 45) + bottom_right +
-         "\r\n";
+// The cursor's place kept by the terminal, and the place put back.
+const std::string kSave =
+    "\x1b"
+    "7";
+const std::string kRestore =
+    "\x1b"
+    "8";
+
+// The box without its number as the terminal must receive it, glyph by glyph in the order
+// drawn, from its top left corner; `gap` comes between the label and the right side.
+struct Glyphs {
+  std::string topLeft = "\u2553", topRight = "\u2556", bar = "\u2502", bottomLeft = "\u2559",
+              line = "\u2500", bottomRight = "\u255C";
+};
+const Glyphs kCp437Glyphs = {"\xD6", "\xB7", "\xB3", "\xD3", "\xC4", "\xBD"};
+std::string ExpectedFrame(const Glyphs& g = Glyphs(),
+                          const std::string& gap = std::string(27, ' ')) {
+  return "\x1b[1;1H\x1b[34m" + g.topLeft + " \x1b[31m diz10ova -- Top 10 Cps Bulletin Generator " +
+         "\x1b[34m " + g.topRight + "\r\n" + g.bar + "\x1b[37m Percentage Done :\x1b[34m" + gap +
+         g.bar + "\r\n" + g.bottomLeft + Repeat(g.line, 45) + g.bottomRight;
+}
+// What is drawn again after a stop: the frame around the number, which is left as it is.
+std::string ExpectedRedraw(const Glyphs& g = Glyphs()) {
+  return kSave + ExpectedFrame(g, "\x1b[2;47H") + "\x1b[39m" + kRestore;
+}
+
+// The box on a cleared screen, the cursor below it in the terminal's own colour, kept there.
+std::string ExpectedBox(const std::string& frame) {
+  return "\x1b[2J\x1b[H" + frame + "\r\n\x1b[39m" + kSave;
 }
 
 TEST(ProgressScreen, DrawsTheBoxInEitherEncoding) {
@@ -39,8 +58,8 @@ TEST(ProgressScreen, DrawsTheBoxInEitherEncoding) {
     std::string expected;
   };
   const Case cases[] = {
-      {"IBM437", ExpectedBox("\xD6", "\xB7", "\xB3", "\xD3", "\xC4", "\xBD")},
-      {"UTF-8", ExpectedBox("\u2553", "\u2556", "\u2502", "\u2559", "\u2500", "\u255C")},
+      {"IBM437", ExpectedBox(ExpectedFrame(kCp437Glyphs))},
+      {"UTF-8", ExpectedBox(ExpectedFrame())},
   };
   for (const Case& c : cases) {
     FakeEnv env;
@@ -60,10 +79,8 @@ TEST(ProgressScreen, WritesEachPercentageInCyanAfterTheLabel) {
   screen.DrawBox(env);
   env.standardError.clear();
   for (std::int64_t i = 1; i <= 3; ++i) screen.ShowProgress(i, 3);
-  EXPECT_EQ(env.standardError,
-            "\x1b[36m\x1b[2;21H33\r\n"
-            "\x1b[2;21H67\r\n"
-            "\x1b[2;21H100\r\n");
+  EXPECT_EQ(env.standardError, "\x1b[36m\x1b[2;21H33" + kRestore + "\x1b[36m\x1b[2;21H67" +
+                                   kRestore + "\x1b[36m\x1b[2;21H100" + kRestore);
 }
 
 // Runs the screen over a whole log of n records and checks that it wrote exactly when the
@@ -84,8 +101,7 @@ void ExpectUpdatesOnlyOnChange(std::int64_t n) {
       ASSERT_EQ(written, "") << "i " << i << " n " << n;
       continue;
     }
-    const std::string colour = updates == 0 ? "\x1b[36m" : "";
-    ASSERT_EQ(written, colour + "\x1b[2;21H" + std::to_string(percentage) + "\r\n")
+    ASSERT_EQ(written, "\x1b[36m\x1b[2;21H" + std::to_string(percentage) + kRestore)
         << "i " << i << " n " << n;
     previous = percentage;
     ++updates;
@@ -111,7 +127,7 @@ TEST(ProgressScreen, DrawsNothingWithoutATerminal) {
 }
 
 TEST(ProgressScreen, LeavesDefaultColourAndCursorBelowTheBoxAtTheEnd) {
-  const std::string kLeave = "\x1b[39m\x1b[4;1H";
+  const std::string kLeave = "\x1b[39m" + kRestore;
   {
     FakeEnv env;
     env.standardErrorIsTerminal = true;
@@ -155,29 +171,37 @@ TEST(ProgressScreen, LeavesDefaultColourAndCursorBelowTheBoxAtTheEnd) {
 }
 
 // The system is handed, once the box is up, what an interruption must put back; it is what
-// the end of the run writes, and it is taken back once that has been written.
+// the end of the run writes, and it is taken back once that has been written, with the frame
+// to draw again after a stop, where it is drawn with sequences.
 TEST(ProgressScreen, WhileTheBoxIsUpAnInterruptionPutsBackWhatTheEndWould) {
+  const std::string kLeave = "\x1b[39m" + kRestore;
   struct Case {
     const char* name;
-    bool native;      // a system console, drawn on by its calls
+    bool native;  // a system console
+    bool readsSequences;
+    std::string redraw;
     std::string end;  // what the end writes, to standard error or as console calls
   };
   const Case cases[] = {
-      {"terminal", false, "\x1b[39m\x1b[4;1H"},
-      {"console drawn by calls", true, "restore\nmove 1 4\n"},
+      {"terminal", false, false, ExpectedRedraw(), kLeave},
+      {"console reading sequences", true, true, ExpectedRedraw(kCp437Glyphs),
+       "write " + kLeave + "\n"},
+      {"console drawn by calls", true, false, "", "restore\nmove 1 4\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeEnv env;
     env.standardErrorIsTerminal = true;
+    env.terminalCodeset = "UTF-8";
     FakeNativeConsole native;
+    native.readsSequences = c.readsSequences;
     if (c.native) env.systemConsole = &native;
     ProgressScreen screen;
     EXPECT_FALSE(env.onInterrupt.has_value());
     screen.DrawBox(env);
     screen.ShowProgress(1, 2);
-    const FakeEnv::InterruptRestore expected = {env.StandardStream(Stream::kError),
-                                                "\x1b[39m\x1b[4;1H", 1, 4};
+    const FakeEnv::InterruptRestore expected = {env.StandardStream(Stream::kError), kLeave,
+                                                c.redraw, 1, 4};
     EXPECT_EQ(env.onInterrupt, expected);
     env.standardError.clear();
     native.calls.clear();

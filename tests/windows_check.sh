@@ -132,21 +132,22 @@ draw() {
   [ -s "$console_dir/TOP10.BBS" ] || echo "(no bulletin written)"
   rm -f "$console_dir/TOP10.BBS"
 }
-# Wine draws its console on the terminal with sequences of its own: the four lines of text
-# (the box and the last percentage), its colours blue, red and cyan, and the cursor put at
-# column 21 of row 2 for the percentage must all be there.
-box_lines=("$box_top" "$box_middle" "$box_bottom" "100")
+# Wine draws its console on the terminal with sequences of its own: the three lines of the box,
+# the last percentage, its colours blue, red and cyan, and the cursor put at column 21 of row 2
+# for the percentage must all be there.
+box_lines=("$box_top" "$box_middle" "$box_bottom")
 box_sequences=($'\e[34m' $'\e[31m' $'\e[36m' $'\e[2;21H')
 for page in 437 850; do
   for variant in sequences console-calls; do
     if [ $variant = sequences ]; then tool=$exe; else tool=$calls_exe; fi
     screen=$console_dir/$variant.$page
     draw "$tool" $page >"$screen"
-    text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$screen")
+    text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\x1b[78]//g; s/\r//g' "$screen")
     missing=""
     for line in "${box_lines[@]}"; do
       grep -qxF -- "$line" <<<"$text" || missing="$missing [$line]"
     done
+    grep -qF 100 <<<"$text" || missing="$missing [100]"
     for sequence in "${box_sequences[@]}"; do
       grep -qF -- "$sequence" "$screen" || missing="$missing [$(cat -v <<<"$sequence")]"
     done
