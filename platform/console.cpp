@@ -189,24 +189,17 @@ void Console::RestoreCursor() {
 bool Console::BeginRedrawn() {
   redraw_length_ = 0;
   redrawing_ = active_ && !by_calls_;
-  KeepForRedraw(kSaveCursor);
+  if (redrawing_) Put(kSaveCursor);
   return redrawing_;
 }
 
 void Console::EndRedrawn() {
-  KeepForRedraw(kLeave);
+  if (!redrawing_) return;
+  Put(kLeave);
   // Drawn again whole or not at all.
   if (redraw_length_ == sizeof redraw_) redraw_length_ = 0;
   redrawing_ = false;
   colour_ = kNoColour;
-}
-
-void Console::KeepForRedraw(const char* bytes) {
-  while (*bytes != '\0') KeepForRedraw(*bytes++);
-}
-
-void Console::KeepForRedraw(char byte) {
-  if (redrawing_ && redraw_length_ < sizeof redraw_) redraw_[redraw_length_++] = byte;
 }
 
 void Console::LeaveOnInterrupt() {
@@ -244,7 +237,7 @@ void Console::Flush() {
 void Console::Put(char byte) {
   if (!active_) return;
   if (redrawing_) {
-    KeepForRedraw(byte);
+    if (redraw_length_ < sizeof redraw_) redraw_[redraw_length_++] = byte;
     return;
   }
   if (length_ == kBufferSize) Flush();

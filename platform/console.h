@@ -100,8 +100,6 @@ class Console {
   void Put(const char* bytes);
   void PutNumber(int number);
   void PutGlyph(unsigned char byte);
-  void KeepForRedraw(const char* bytes);
-  void KeepForRedraw(char byte);
   void WriteBuffer(const char* bytes, std::size_t length);
 
   static constexpr std::size_t kBufferSize = 512;

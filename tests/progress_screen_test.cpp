@@ -200,6 +200,10 @@ TEST(ProgressScreen, WhileTheBoxIsUpAnInterruptionPutsBackWhatTheEndWould) {
     EXPECT_FALSE(env.onInterrupt.has_value());
     screen.DrawBox(env);
     screen.ShowProgress(1, 2);
+    // A console that reads no sequences gets none, of the box or its place.
+    if (c.native && !c.readsSequences) {
+      EXPECT_EQ(native.calls.find('\x1b'), std::string::npos) << native.calls;
+    }
     const FakeEnv::InterruptRestore expected = {env.StandardStream(Stream::kError), kLeave,
                                                 c.redraw, 1, 4};
     EXPECT_EQ(env.onInterrupt, expected);
