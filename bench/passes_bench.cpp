@@ -79,11 +79,12 @@ std::vector<unsigned char>& Buffer() {
 
 template <RecordReader::Scan kScan>
 void LineCount(benchmark::State& state) {
+  RecordReader::UseScan(kScan);
   MemoryEnv env(Log());
   InputFile file(env, Buffer().data(), Buffer().size());
   for (auto _ : state) {
     file.Open("LOG");
-    benchmark::DoNotOptimize(CountLines(file, kScan));
+    benchmark::DoNotOptimize(CountLines(file));
     file.Close();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
@@ -93,6 +94,9 @@ enum class Pass { kThreshold, kThresholdBaseline, kThresholdPortable, kFullCopy 
 
 template <Pass kPass>
 void RecordWalk(benchmark::State& state) {
+  RecordReader::UseScan(kPass == Pass::kThresholdPortable   ? RecordReader::Scan::kPortable
+                        : kPass == Pass::kThresholdBaseline ? RecordReader::Scan::kBaseline
+                                                            : RecordReader::Scan::kWide);
   MemoryEnv env(Log());
   InputFile file(env, Buffer().data(), Buffer().size());
   static LogRecord record;
@@ -101,10 +105,7 @@ void RecordWalk(benchmark::State& state) {
     static TopTable table;
     table = TopTable();
     file.Open("LOG");
-    RecordReader reader(file, record,
-                        kPass == Pass::kThresholdPortable   ? RecordReader::Scan::kPortable
-                        : kPass == Pass::kThresholdBaseline ? RecordReader::Scan::kBaseline
-                                                            : RecordReader::Scan::kWide);
+    RecordReader reader(file, record);
     for (;;) {
       bool complete = true;
       if constexpr (kPass == Pass::kFullCopy) {
@@ -129,6 +130,7 @@ void RecordWalk(benchmark::State& state) {
 // The run without the box: the log read once, its line count kept as the records go by.
 template <RecordReader::Scan kScan>
 void OnePass(benchmark::State& state) {
+  RecordReader::UseScan(kScan);
   MemoryEnv env(Log());
   InputFile file(env, Buffer().data(), Buffer().size());
   static LogRecord record;
@@ -137,7 +139,7 @@ void OnePass(benchmark::State& state) {
     table = TopTable();
     file.Open("LOG");
     (void)file.Prepare();
-    RecordPass reader(env, file, 1, kScan);
+    RecordPass reader(env, file, 1);
     reader.ReadAll(record, table);
     file.Close();
     benchmark::DoNotOptimize(table.rank(1).cps);

@@ -394,13 +394,20 @@ struct RecordWalk {
 
 }  // namespace
 
-RecordReader::RecordReader(InputFile& log, LogRecord& record, Scan scan, LineTally* tally)
+namespace {
+RecordReader::Scan scan_in_use = RecordReader::Scan::kWide;
+}  // namespace
+
+void RecordReader::UseScan(Scan scan) { scan_in_use = scan; }
+
+RecordReader::RecordReader(InputFile& log, LogRecord& record, LineTally* tally)
     : log_(log),
       record_(record),
       tally_(tally),
       lines_before_(tally != nullptr ? tally->ends() : 0),
       walk_(RecordWalk::Read<PortableOps, false>),
       walk_tallied_(RecordWalk::Read<PortableOps, true>) {
+  const Scan scan = scan_in_use;
   if (scan != Scan::kPortable) {
     walk_ = RecordWalk::Read<BaselineOps, false>;
     walk_tallied_ = RecordWalk::Read<BaselineOps, true>;
@@ -414,10 +421,10 @@ RecordReader::RecordReader(InputFile& log, LogRecord& record, Scan scan, LineTal
   if (tally_ != nullptr) tally_->Enter(log.begin());
 }
 
-LineTally::Scan LineScanFor(RecordReader::Scan scan) {
-  if (scan == RecordReader::Scan::kPortable) return ScanLinesPortable;
+LineTally::Scan LineScanInUse() {
+  if (scan_in_use == RecordReader::Scan::kPortable) return ScanLinesPortable;
 #if defined(DIZ10OVA_WIDE)
-  if (scan == RecordReader::Scan::kWide && HasWideInstructions()) return ScanLinesWide;
+  if (scan_in_use == RecordReader::Scan::kWide && HasWideInstructions()) return ScanLinesWide;
 #endif
   return ScanLinesBaseline;
 }

@@ -27,11 +27,13 @@ class RecordReader {
   // widest the processor has (AVX2 where it has them, else as kBaseline); kBaseline, those
   // every processor of the build's kind has (SSE2, NEON); kPortable, none.
   enum class Scan { kWide, kBaseline, kPortable };
+  // Every reader made from now on, and every line count, finds the delimiters with `scan`;
+  // kWide until then. The tests choose the others, to hold the three against each other.
+  static void UseScan(Scan scan);
 
   // Reads into `record`. With a `tally`, the bytes read are tallied as they go by until the
   // tally is fixed, and the line ends it has already counted stand in front of the first record.
-  RecordReader(InputFile& log, LogRecord& record, Scan scan = Scan::kWide,
-               LineTally* tally = nullptr);
+  RecordReader(InputFile& log, LogRecord& record, LineTally* tally = nullptr);
 
   // What a ReadRecords call did: how many records it read, and whether the last of them is
   // whole, false when the physical end cut it off.
@@ -100,8 +102,8 @@ class RecordReader {
   const unsigned char* cut_ = nullptr;
 };
 
-// The line scan that goes with `scan`, for a tally of the same reading.
-LineTally::Scan LineScanFor(RecordReader::Scan scan);
+// The line scan of the instructions in use, for a tally of the same reading.
+LineTally::Scan LineScanInUse();
 
 }  // namespace diz
 

@@ -5,8 +5,8 @@
 
 namespace diz {
 
-std::int64_t CountLines(InputFile& log, RecordReader::Scan scan) {
-  LineTally tally(LineScanFor(scan));
+std::int64_t CountLines(InputFile& log) {
+  LineTally tally(LineScanInUse());
   while (!tally.fixed() && log.Refill()) {
     tally.Enter(log.begin());
     tally.Cover(log.end());
@@ -30,7 +30,7 @@ void TransferLog::Open(const char* path, bool twice) {
 std::int64_t TransferLog::CountAndCopy() {
   // Each chunk of the stream is copied as it is counted, and so are those after a 0x1A: the
   // record pass must see every byte the stream held.
-  LineTally tally(LineScanFor(RecordReader::Scan::kWide));
+  LineTally tally(LineScanInUse());
   while (file_.Refill()) {
     const auto size = static_cast<std::size_t>(file_.end() - file_.begin());
     if (const int error = env_.Write(copy_, file_.begin(), size); error != 0) {

@@ -21,7 +21,7 @@ namespace diz {
 // (a LF right after it belongs to the line end), at a lone LF, or at 0x1A or the physical end,
 // which also end the log. The 0x1A that ends the log, if any, and the bytes after it are left
 // unread.
-std::int64_t CountLines(InputFile& log, RecordReader::Scan scan = RecordReader::Scan::kWide);
+std::int64_t CountLines(InputFile& log);
 
 class TransferLog {
  public:

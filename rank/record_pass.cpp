@@ -23,8 +23,8 @@ const unsigned char* AfterFirstLineEnd(const unsigned char* from, const unsigned
 
 }  // namespace
 
-RecordPass::RecordPass(Env& env, InputFile& log, int threads, RecordReader::Scan scan)
-    : env_(env), log_(log), threads_(std::clamp(threads, 1, kMostThreads)), scan_(scan) {}
+RecordPass::RecordPass(Env& env, InputFile& log, int threads)
+    : env_(env), log_(log), threads_(std::clamp(threads, 1, kMostThreads)) {}
 
 RecordPass::~RecordPass() {
   if (shared_ == nullptr) return;
@@ -36,7 +36,7 @@ RecordPass::~RecordPass() {
 }
 
 std::int64_t RecordPass::CountLines() {
-  if (!Sliced()) return diz::CountLines(log_, scan_);
+  if (!Sliced()) return diz::CountLines(log_);
   WalkSlices(Work::kLines);
   FixLines();
   return lines_;
@@ -105,7 +105,6 @@ void RecordPass::WalkSlices(Work work) {
   {
     const std::lock_guard<std::mutex> lock(shared.mutex);
     shared.work = work;
-    shared.scan = scan_;
     ++shared.round;
     shared.walking = started_ ? running_ : slices_ - 1;
   }
@@ -124,9 +123,9 @@ void RecordPass::WalkSlices(Work work) {
       --shared.walking;
     }
   }
-  Walk(shared.slices[0], work, scan_);
+  Walk(shared.slices[0], work);
   for (int k = 1; k < slices_; ++k) {
-    if (left_[k]) Walk(shared.slices[k], work, scan_);
+    if (left_[k]) Walk(shared.slices[k], work);
   }
   std::unique_lock<std::mutex> lock(shared.mutex);
   shared.done.wait(lock, [&shared] { return shared.walking == 0; });
@@ -142,22 +141,22 @@ void RecordPass::RunThread(void* start) {
     if (shared.stopping) return;
     seen = shared.round;
     lock.unlock();
-    Walk(shared.slices[begun->slice], shared.work, shared.scan);
+    Walk(shared.slices[begun->slice], shared.work);
     lock.lock();
     if (--shared.walking == 0) shared.done.notify_all();
   }
 }
 
-void RecordPass::Walk(Slice& slice, Work work, RecordReader::Scan scan) {
+void RecordPass::Walk(Slice& slice, Work work) {
   slice.table = TopTable();
   slice.records = 0;
   slice.stop = slice.begin;
-  LineTally tally(LineScanFor(scan), slice.before);
+  LineTally tally(LineScanInUse(), slice.before);
   tally.Enter(slice.begin);
   if (work != Work::kLines) {
     InputFile bytes(slice.begin, slice.end);
     LogRecord record{};
-    RecordReader reader(bytes, record, scan, work == Work::kBoth ? &tally : nullptr);
+    RecordReader reader(bytes, record, work == Work::kBoth ? &tally : nullptr);
     // The walk ends at the record the slice's end cuts off, or, where a 0x1A fixes n, after
     // the n-th line's as the slice counts them.
     for (;;) {
@@ -206,7 +205,7 @@ void RecordPass::TakeSlices(LogRecord& record, TopTable& table) {
     // edge, or at the first record past its own n.
     if (slice.begin != at) {
       slice.begin = at;
-      Walk(slice, Work::kRecords, scan_);
+      Walk(slice, Work::kRecords);
     }
     if (read_ + slice.records > lines_) break;
     table.Merge(slice.table);
@@ -219,12 +218,13 @@ void RecordPass::TakeSlices(LogRecord& record, TopTable& table) {
 }
 
 void RecordPass::ReadRest(LogRecord& record, TopTable& table) {
-  LineTally tally(LineScanFor(scan_));
-  RecordReader reader(log_, record, scan_, fixed_ ? nullptr : &tally);
+  LineTally tally(LineScanInUse());
+  RecordReader reader(log_, record, fixed_ ? nullptr : &tally);
   for (;;) {
     const std::int64_t count = fixed_ ? lines_ - read_ : std::numeric_limits<std::int64_t>::max();
     if (count <= 0) return;
-    const auto [read, complete] = reader.ReadRecords(table, count);
+    // A mapped log's bytes are all at hand at once: the box is told at least this often.
+    const auto [read, complete] = reader.ReadRecords(table, std::min(count, kTellEvery));
     read_ += read;
     complete_ = complete;
     // The record the log's end cut off is not told: the box goes to 100 from where it was.

@@ -46,11 +46,12 @@ class RecordPass {
   // A walk takes a few KiB of stack; the threads get this much, not the system's 8 MiB, which
   // under an address-space limit could leave no room for the map.
   static constexpr std::size_t kThreadStack = std::size_t{256} << 10;
+  // The records the calling thread reads between two tellings of how many it has read.
+  static constexpr std::int64_t kTellEvery = std::int64_t{1} << 16;
 
   // Reads `log`, whose bytes are at hand from its first Refill on, on `threads` threads in all
-  // where it is mapped, with the delimiters found by the instructions of `scan`.
-  RecordPass(Env& env, InputFile& log, int threads,
-             RecordReader::Scan scan = RecordReader::Scan::kWide);
+  // where it is mapped.
+  RecordPass(Env& env, InputFile& log, int threads);
   // The threads are let go; each ends once it has seen that.
   ~RecordPass();
   RecordPass(const RecordPass&) = delete;
@@ -96,7 +97,6 @@ class RecordPass {
     bool stopping = false;
     int walking = 0;
     Work work = Work::kLines;
-    RecordReader::Scan scan = RecordReader::Scan::kWide;
     std::array<Slice, kMostThreads> slices;
   };
   struct ThreadStart {
@@ -111,7 +111,7 @@ class RecordPass {
   // Every slice walked for `work`, on the threads that start and on the calling one.
   void WalkSlices(Work work);
   static void RunThread(void* start);
-  static void Walk(Slice& slice, Work work, RecordReader::Scan scan);
+  static void Walk(Slice& slice, Work work);
   // n from the slices' lines.
   void FixLines();
   // The slices' records taken in order into `table`, then the rest read from where they end.
@@ -124,7 +124,6 @@ class RecordPass {
   Env& env_;
   InputFile& log_;
   const int threads_;
-  const RecordReader::Scan scan_;
   std::shared_ptr<Shared> shared_;  // only where the log is read in slices
   int slices_ = 0;
   bool started_ = false;

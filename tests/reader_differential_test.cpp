@@ -26,6 +26,14 @@
 namespace diz {
 namespace {
 
+// The instructions every reading finds the delimiters with while it lives; the widest after.
+struct ScanInUse {
+  explicit ScanInUse(RecordReader::Scan scan) { RecordReader::UseScan(scan); }
+  ~ScanInUse() { RecordReader::UseScan(RecordReader::Scan::kWide); }
+  ScanInUse(const ScanInUse&) = delete;
+  ScanInUse& operator=(const ScanInUse&) = delete;
+};
+
 std::uint64_t FromEnvironment(const char* name, std::uint64_t otherwise) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0' ? std::strtoull(value, nullptr, 10) : otherwise;
@@ -213,9 +221,11 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
   SplitFile log({chunk, capacity}, bytes, "LOG");
   InputFile& file = log.file;
 
-  const std::int64_t n =
-      CountLines(file, reader == Reader::kPortable ? RecordReader::Scan::kPortable
-                                                   : RecordReader::Scan::kWide);
+  const RecordReader::Scan scan = reader == Reader::kWide       ? RecordReader::Scan::kWide
+                                  : reader == Reader::kBaseline ? RecordReader::Scan::kBaseline
+                                                                : RecordReader::Scan::kPortable;
+  const ScanInUse in_use(scan);
+  const std::int64_t n = CountLines(file);
   ASSERT_EQ(n, ReferenceLog(bytes).CountLines());
   file.Close();
 
@@ -225,10 +235,7 @@ void Compare(const std::string& bytes, Reader reader, std::size_t chunk, std::si
   ReferenceLog reference(bytes);
   LogRecord want;
   LogRecord got;
-  const RecordReader::Scan scan = reader == Reader::kWide       ? RecordReader::Scan::kWide
-                                  : reader == Reader::kBaseline ? RecordReader::Scan::kBaseline
-                                                                : RecordReader::Scan::kPortable;
-  RecordReader threshold_reader(file, got, scan);
+  RecordReader threshold_reader(file, got);
   OfferedRecords offered;
   for (std::int64_t i = 0;;) {
     bool want_complete;
@@ -432,13 +439,14 @@ struct TestLog {
 // where the percentage would change, here at random.
 std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& reading,
                                       std::mt19937_64& random) {
+  const ScanInUse in_use(reading.scan);
   TestLog log(bytes, reading);
   InputFile& file = log.file;
-  const std::int64_t n = CountLines(file, reading.scan);
+  const std::int64_t n = CountLines(file);
   file.Restart();
   TopTable table;
   LogRecord record;
-  RecordReader reader(file, record, reading.scan);
+  RecordReader reader(file, record);
   for (std::int64_t i = 0; i < n;) {
     const std::int64_t step = 1 + static_cast<std::int64_t>(random() % 50);
     const RecordReader::Records read = reader.ReadRecords(table, std::min(step, n - i));
@@ -454,8 +462,9 @@ std::vector<std::string> TwoPassTable(const std::string& bytes, const Reading& r
 
 // The table of the run without the box, the log read once.
 std::vector<std::string> OnePassTable(const std::string& bytes, const Reading& reading) {
+  const ScanInUse in_use(reading.scan);
   TestLog log(bytes, reading);
-  RecordPass reader(log.env, log.file, 1, reading.scan);
+  RecordPass reader(log.env, log.file, 1);
   TopTable table;
   LogRecord record;
   reader.ReadAll(record, table);
@@ -571,11 +580,12 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     const std::string bytes = ManyStretchLog(random);
     const ReferenceRun want = RunByTheRules(bytes);
     const RecordReader::Scan scan = kScans[c % std::size(kScans)];
+    const ScanInUse in_use(scan);
     const int threads = 2 + static_cast<int>(random() % 7);
     TopTable table;
     {
       TestLog log(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
-      RecordPass reader(log.env, log.file, threads, scan);
+      RecordPass reader(log.env, log.file, threads);
       LogRecord record;
       reader.ReadAll(record, table);
       log.file.Close();
@@ -597,7 +607,7 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
     TopTable counted;
     {
       TestLog log(bytes, Reading{scan, static_cast<std::size_t>(-1), true});
-      RecordPass reader(log.env, log.file, threads, scan);
+      RecordPass reader(log.env, log.file, threads);
       EXPECT_EQ(reader.CountLines(), want.n);
       log.file.Restart();
       LogRecord record;
@@ -718,6 +728,7 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
             RecordReader::Scan::kPortable}) {
         SCOPED_TRACE("threshold " + std::to_string(threshold) + ", scan " +
                      std::to_string(static_cast<int>(scan)) + ", log \"" + Escaped(bytes) + "\"");
+        const ScanInUse in_use(scan);
         FakeEnv env;
         env.files["LOG"] = bytes;
         std::vector<unsigned char> buffer(65536);
@@ -725,7 +736,7 @@ TEST(ReaderDifferential, ShortSpeedsAtEveryOffsetOfABlock) {
         file.Open("LOG");
         ReferenceLog reference(bytes);
         LogRecord got;
-        RecordReader reader(file, got, scan);
+        RecordReader reader(file, got);
         OfferedRecords offered;
         offered.speed = threshold;
         bool complete = true;

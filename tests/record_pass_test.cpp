@@ -113,6 +113,35 @@ TEST(RecordPass, ALogThatShrinksUnderTheThreadsEndsTheRunWithAFailedRead) {
   }
 }
 
+// A mapped log's bytes are all at hand at once; read on one thread, the record pass still
+// tells the box of the records read as it goes, not only at the end, in order, up to n.
+TEST(RecordPass, TheBoxIsToldAsTheRecordsGoBy) {
+  std::string bytes;
+  constexpr std::int64_t kRecords = 5 * RecordPass::kTellEvery + 7;
+  for (std::int64_t k = 0; k < kRecords; ++k) bytes += Record("C", static_cast<int>(k % 4000));
+  FakeEnv env = MappedLog(bytes);
+  unsigned char buffer[16];
+  InputFile file(env, buffer, sizeof buffer);
+  file.Open("XFER.LOG");
+  ASSERT_EQ(file.Prepare(), InputFile::Kind::kMapped);
+  struct : LogWatcher {
+    void Opened(Handle /*log*/) override {}
+    void Counted(std::int64_t /*n*/) override {}
+    void RecordsRead(std::int64_t records) override { told.push_back(records); }
+    void EndedEarly() override {}
+    std::vector<std::int64_t> told;
+  } watcher;
+  RecordPass pass(env, file, 1);
+  TopTable table;
+  LogRecord record;
+  pass.ReadFirst(kRecords, record, table, watcher);
+  file.Close();
+  ASSERT_GE(watcher.told.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(watcher.told.begin(), watcher.told.end()));
+  EXPECT_LE(watcher.told.front(), RecordPass::kTellEvery);
+  EXPECT_EQ(watcher.told.back(), kRecords);
+}
+
 TEST(RecordPass, AFailedMapOrUnmapEndsTheRunAsARead) {
   for (const char* operation : {"map", "unmap"}) {
     FakeEnv env = MappedLog(Record("Caller", 100) + Record("Other", 200));
