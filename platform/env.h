@@ -122,6 +122,11 @@ class Env {
   virtual int Unmap(Handle /*handle*/, const unsigned char* /*view*/, std::size_t /*count*/) {
     return 0;
   }
+  // Lets the system drop the whole pages of bytes [view, view + count) of a mapped view that
+  // will not be read again; a byte read after it is the file's again. No file operation, it is
+  // the one call the threads that walk a mapped log make, each on its own part, so that they,
+  // not the process's end, take the map's pages down.
+  virtual void DropPages(const unsigned char* /*view*/, std::size_t /*count*/) {}
 
   // True for a file on disk, which can be opened again or read again from any byte, with the
   // byte it stands at and its size in *place; false for a pipe, a terminal or a device, whose

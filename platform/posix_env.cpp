@@ -482,6 +482,14 @@ class PosixEnv final : public Env {
     return lost ? Translate(EIO, FileOperation::kRead) : 0;
   }
 
+  void DropPages(const unsigned char* view, std::size_t count) override {
+    const auto begin = (reinterpret_cast<std::uintptr_t>(view) + page_size - 1) & ~(page_size - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(view) + count) & ~(page_size - 1);
+    // Advice: refused, the pages go with the map.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): madvise takes the page's address
+    if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  }
+
   bool FileOnDisk(Handle handle, FilePlace* place) override {
     struct stat info;
     if (fstat(static_cast<int>(handle), &info) != 0 || !S_ISREG(info.st_mode)) return false;

@@ -104,6 +104,7 @@ void RecordPass::WalkSlices(Work work) {
   Shared& shared = *shared_;
   {
     const std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.env = &env_;
     shared.work = work;
     ++shared.round;
     shared.walking = started_ ? running_ : slices_ - 1;
@@ -123,9 +124,9 @@ void RecordPass::WalkSlices(Work work) {
       --shared.walking;
     }
   }
-  Walk(shared.slices[0], work);
+  Walk(env_, shared.slices[0], work);
   for (int k = 1; k < slices_; ++k) {
-    if (left_[k]) Walk(shared.slices[k], work);
+    if (left_[k]) Walk(env_, shared.slices[k], work);
   }
   std::unique_lock<std::mutex> lock(shared.mutex);
   shared.done.wait(lock, [&shared] { return shared.walking == 0; });
@@ -141,13 +142,13 @@ void RecordPass::RunThread(void* start) {
     if (shared.stopping) return;
     seen = shared.round;
     lock.unlock();
-    Walk(shared.slices[begun->slice], shared.work);
+    Walk(*shared.env, shared.slices[begun->slice], shared.work);
     lock.lock();
     if (--shared.walking == 0) shared.done.notify_all();
   }
 }
 
-void RecordPass::Walk(Slice& slice, Work work) {
+void RecordPass::Walk(Env& env, Slice& slice, Work work) {
   slice.table = TopTable();
   slice.records = 0;
   slice.stop = slice.begin;
@@ -174,6 +175,8 @@ void RecordPass::Walk(Slice& slice, Work work) {
       }
     }
   }
+  if (work != Work::kLines)
+    env.DropPages(slice.begin, static_cast<std::size_t>(slice.end - slice.begin));
   if (work == Work::kRecords) return;
   tally.Cover(slice.end);
   slice.endOfText = tally.fixed();
@@ -205,7 +208,7 @@ void RecordPass::TakeSlices(LogRecord& record, TopTable& table) {
     // edge, or at the first record past its own n.
     if (slice.begin != at) {
       slice.begin = at;
-      Walk(slice, Work::kRecords);
+      Walk(env_, slice, Work::kRecords);
     }
     if (read_ + slice.records > lines_) break;
     table.Merge(slice.table);

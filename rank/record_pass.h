@@ -96,6 +96,7 @@ class RecordPass {
     std::uint64_t round = 0;
     bool stopping = false;
     int walking = 0;
+    Env* env = nullptr;
     Work work = Work::kLines;
     std::array<Slice, kMostThreads> slices;
   };
@@ -111,7 +112,9 @@ class RecordPass {
   // Every slice walked for `work`, on the threads that start and on the calling one.
   void WalkSlices(Work work);
   static void RunThread(void* start);
-  static void Walk(Slice& slice, Work work);
+  // Walks `slice` for `work`; the records walked, its pages are dropped from the map through
+  // `env`, on the walking thread, so that the threads take the map down, not the process's end.
+  static void Walk(Env& env, Slice& slice, Work work);
   // n from the slices' lines.
   void FixLines();
   // The slices' records taken in order into `table`, then the rest read from where they end.

@@ -70,6 +70,9 @@ class FaultToolEnv final : public diz::Env {
     return system_.FileOnDisk(handle, place);
   }
   void WidenPipe(diz::Handle handle) override { system_.WidenPipe(handle); }
+  void DropPages(const unsigned char* view, std::size_t count) override {
+    system_.DropPages(view, count);
+  }
   bool IdentifyFile(diz::Handle handle, diz::FileIdentity* identity) override {
     return system_.IdentifyFile(handle, identity);
   }
