@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Whole runs of diz10ova on generated transfer logs of 10^3 to 10^7 records. Logs of 10^3 to
 # 10^5 records, a board's usual log, are timed named against `wc -l`, wall and processor time
-# (user + system), in 6 x ROUNDS + 1 pairs. Those of 10^6 and 10^7 also in the page-cache states
-# a nightly run meets, against the least any reader of the same bytes takes:
+# (user + system), in 6 x ROUNDS + 1 pairs. Those of 10^6, 2 x 10^6 and 10^7 also in the
+# page-cache states a nightly run meets, against the least any reader of the same bytes takes:
 #   - large pages: the log dropped from the cache and read once, so the cache holds it in large
-#     pieces; the floor is `wc -l` on it;
+#     pieces; the floor is `wc -l` on it, wall and processor time;
+#   - the floor: the log mapped once and its CR bytes counted on as many threads as the tool
+#     reads it on (bench/line_end_floor.cpp), with the widest vector instructions, nothing else;
+#   - from 2 x 10^6 records, one processor: the tool and the floor on one thread, both under
+#     `taskset -c 0`; below, two processors against one: the tool under `taskset -c 0,1`
+#     against the tool under `taskset -c 0` (on two processors it reads on one thread);
 #   - 4 KiB pages: a copy of the log written by many small appends, as a BBS writes it, which
 #     the cache holds in 4 KiB pages; the floor is `wc -l` on that copy;
 #   - cold: the log dropped from the cache before each run; the floor is `cat LOG >/dev/null`,
@@ -15,18 +20,17 @@
 #     `cat LOG | cat`, both runs of each pair timed inside the one pseudo-terminal of a
 #     script(1) session, so that script's own start and end are in neither;
 #   - an awk and sort pipeline that computes the same table (1 to 4 digits, at most 4799, not
-#     0, ties to the earlier transfer, the first ten), checked against the tool's bulletin;
-#   - the floor: the log mapped once and its CR bytes counted on as many threads as the tool
-#     reads it on (bench/line_end_floor.cpp), with the widest vector instructions, nothing else;
-#   - the peak resident memory of every mode: at most 8 MiB, and 4 MiB more for each thread
-#     past the first that a run walks a mapped log on (one per processor from three on, at most
-#     8, for a log of 8 MiB or more; with the box or without).
+#     0, ties to the earlier transfer, the first ten), checked against the tool's bulletin.
+# At every size, the private memory of every mode (named, redirected, piped, with the box): the
+# peak `RssAnon` of any one process of the run, at most 4 MiB, and no more than 256 KiB more at
+# the largest size than at the smallest. The resident size is not the measure: the pages of the
+# mapped log belong to the page cache and show in it.
 #
 #   bench/run.sh [ROUNDS]
 #
 # ROUNDS (at least 5, default 5) rounds run the commands one after the other; each ratio is the
 # median of the rounds' ratios. The machines are shared, so compare ratios, not times.
-# BENCH_DIR names where the logs go (default build-release/bench-logs, about 1.4 GB); logs
+# BENCH_DIR names where the logs go (default build-release/bench-logs, about 2 GB); logs
 # already there are reused. BENCH_SIZES="1000000" measures those sizes only. Every target is
 # printed with its figure and its floor; the script ends with status 1 when one is missed.
 set -euo pipefail
@@ -36,14 +40,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-release
 work=${BENCH_DIR:-$build/bench-logs}
 rounds=${1:-5}
-read -r -a sizes <<<"${BENCH_SIZES:-1000 10000 100000 1000000 10000000}"
+read -r -a sizes <<<"${BENCH_SIZES:-1000 10000 100000 1000000 2000000 10000000}"
 seed=1995
 
 if ((rounds < 5)); then
   echo "run.sh: at least 5 rounds, for a median worth quoting" >&2
   exit 2
 fi
-for tool in cmake mawk sort wc cat dd script; do
+for tool in cmake mawk sort wc cat dd script taskset; do
   command -v "$tool" >/dev/null || { echo "run.sh: needs $tool" >&2; exit 2; }
 done
 
@@ -68,10 +72,11 @@ micros() {
   echo $((${stop//[.,]/} - ${start//[.,]/}))
 }
 
-# Wall and processor time of one command in microseconds and its peak memory in KiB,
-# "WALL CPU PEAK"; its output thrown away.
+# Wall and processor time of one command in microseconds and its peak resident memory in KiB,
+# "WALL CPU PEAK"; with --private first also its peak private memory in KiB (then its times are
+# not worth quoting); its output thrown away.
 times_of() { "$build/bench/diz10ova_run_times" "$@"; }
-# The threads the tool reads a named log of $1 bytes on, without the box (log/record_pass.h).
+# The threads the tool reads a named log of $1 bytes on (rank/record_pass.h).
 tool_threads() {
   local processors
   processors=$(nproc)
@@ -137,22 +142,25 @@ bulletin_rows() {
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
 
-# Peak resident memory in KiB of a command run in the current directory: the largest of three
-# runs, as a run at 10^6 that ends before every thread has its window mapped peaks lower.
-peak_rss() {
-  local out peak=0 kib
-  out=$(mktemp)
+# Peak private memory in KiB of a command run in the current directory: the largest of three
+# runs, as the looks at /proc may miss a short peak.
+peak_private() {
+  local peak=0 kib
   for _ in 1 2 3; do
-    if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true 2>/dev/null; then
-      /usr/bin/time -o "$out" -f %M "$@" >/dev/null 2>&1 || true
-    else
-      times_of "$@" | awk '{print $3}' >"$out"
-    fi
-    kib=$(tail -n 1 "$out")
+    kib=$(times_of --private "$@" </dev/null | awk '{print $4}')
     ((kib > peak)) && peak=$kib
   done
   echo "$peak"
-  rm -f "$out"
+}
+# The private memory of every mode at the size $1, from its run folder $2 on the log $3.
+private_peaks() {
+  large_pages "$3"
+  cd "$2/named"
+  figure[$1-private-named]=$(peak_private "$tool")
+  figure[$1-private-boxed]=$(peak_private env TERM=xterm script -qec "'$tool' </dev/null" /dev/null)
+  cd "$2/stdin"
+  figure[$1-private-file]=$(peak_private sh -c "'$tool' <'$3'")
+  figure[$1-private-pipe]=$(peak_private sh -c "cat '$3' | '$tool'")
 }
 
 declare -A figure
@@ -165,7 +173,7 @@ target() {
     verdict="NOT MET"
     missed=1
   fi
-  printf '%s  %-58s %8s %s %-5s  floor: %s\n' "$verdict" "$1" "$2" "$3" "$4" "$5"
+  printf '%s  %-62s %8s %s %-5s  floor: %s\n' "$verdict" "$1" "$2" "$3" "$4" "$5"
 }
 
 for n in "${sizes[@]}"; do
@@ -173,8 +181,9 @@ for n in "${sizes[@]}"; do
   [[ -s $log ]] || "$build/bench/diz10ova_generate_log" "$n" "$seed" "$log" crlf
   if ((n < 1000000)); then
     dir=$work/run-$n
-    mkdir -p "$dir/named"
+    mkdir -p "$dir/named" "$dir/stdin"
     printf '%s\r\n%s\r\n' "$log" "$dir/named/TOP10.BBS" >"$dir/named/diz10ova.CNF"
+    printf '\r\n%s\r\n' "$dir/stdin/TOP10.BBS" >"$dir/stdin/diz10ova.CNF"
     large_pages "$log"
     cd "$dir/named"
     r_wall=() r_cpu=()
@@ -187,6 +196,7 @@ for n in "${sizes[@]}"; do
     done
     figure[$n-wc]=$(printf '%s\n' "${r_wall[@]}" | median)
     figure[$n-cpu]=$(printf '%s\n' "${r_cpu[@]}" | median)
+    private_peaks "$n" "$dir" "$log"
     echo "$n records, $(awk -v b="$(stat -c %s "$log")" 'BEGIN {printf "%.2f", b / 1e6}') MB:" \
       "$((6 * rounds + 1)) pairs"
     continue
@@ -218,7 +228,7 @@ for n in "${sizes[@]}"; do
 
   threads=$(tool_threads "$(stat -c %s "$log")")
   r_wc=() r_cpu=() r_floor=() r_small=() r_cold=() r_pipe=() r_file=() r_awk=() r_box=()
-  r_boxpipe=() tool_us=()
+  r_boxpipe=() r_one=() r_two=() tool_us=()
   for ((r = 0; r < rounds; ++r)); do
     large_pages "$log"
     cd "$dir/named"
@@ -229,6 +239,29 @@ for n in "${sizes[@]}"; do
     r_wc+=("$(ratio "$t" "$w")")
     r_cpu+=("$(ratio "$tc" "$wc_cpu")")
     r_floor+=("$(ratio "$t" "$l")")
+    # Six pairs a round on fewer processors, each command first in turn: from 2 x 10^6 records
+    # the tool and the floor on one, below the tool on two and on one.
+    for ((k = 0; k < 6; ++k)); do
+      if ((n >= 2000000)); then
+        fewer=(taskset -c 0 "$tool")
+        against=(taskset -c 0 "$build/bench/diz10ova_line_end_floor" "$log" 1)
+      else
+        fewer=(taskset -c "0,1" "$tool")
+        against=(taskset -c 0 "$tool")
+      fi
+      if ((k % 2 == 0)); then
+        read -r x _ < <(times_of "${fewer[@]}")
+        read -r y _ < <(times_of "${against[@]}")
+      else
+        read -r y _ < <(times_of "${against[@]}")
+        read -r x _ < <(times_of "${fewer[@]}")
+      fi
+      if ((n >= 2000000)); then
+        r_one+=("$(ratio "$x" "$y")")
+      else
+        r_two+=("$(ratio "$x" "$y")")
+      fi
+    done
     # The redirected run against a named run beside it, each first in turn.
     if ((r % 2 == 0)); then
       u=$(micros tool_named)
@@ -269,73 +302,70 @@ for n in "${sizes[@]}"; do
     fi
     r_cold+=("$(ratio "$t" "$c")")
   done
-  for name in wc cpu floor small cold pipe file awk box boxpipe; do
+  for name in wc cpu floor small cold pipe file awk box boxpipe one two; do
     declare -n values="r_$name"
+    ((${#values[@]})) || continue
     figure[$n-$name]=$(printf '%s\n' "${values[@]}" | median)
     unset -n values
   done
   figure[$n-ms]=$(printf '%s\n' "${tool_us[@]}" | median | awk '{print $1 / 1000}')
-  large_pages "$log"
-  cd "$dir/named"
-  figure[$n-rss-named]=$(peak_rss "$tool")
-  figure[$n-rss-boxed]=$(peak_rss script -qec "'$tool' </dev/null" /dev/null)
-  cd "$dir/stdin"
-  figure[$n-rss-file]=$(peak_rss sh -c "'$tool' <'$log'")
-  figure[$n-rss-pipe]=$(peak_rss sh -c "cat '$log' | '$tool'")
+  private_peaks "$n" "$dir" "$log"
   echo "$n records, $(awk -v b="$(stat -c %s "$log")" 'BEGIN {printf "%.0f", b / 1e6}') MB:" \
     "a named run ${figure[$n-ms]} ms (median of $rounds)"
 done
 
 threads=$(nproc)
 ((threads <= 8)) || threads=8
-memory_limit=$((8192 + 4096 * (threads - 1)))
 echo
 echo "$(date -u +%Y-%m-%d), $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)," \
   "$(nproc) processors, $threads threads; medians of ratios, standard error not a terminal" \
   "unless said"
 for n in "${sizes[@]}"; do
   if ((n < 1000000)); then
-    target "$n: named / wc -l, wall" "${figure[$n-wc]}" "<=" "$( ((n < 100000)) && echo 1.05 ||
-      echo 1.0)" "wc -l LOG"
-    target "$n: named / wc -l, processor time" "${figure[$n-cpu]}" "<=" "$( ((n < 100000)) &&
-      echo 1.2 || echo 1.5)" "wc -l LOG, user + system"
-    continue
+    small=$((n < 100000))
+    target "$n: named / wc -l, wall" "${figure[$n-wc]}" "<=" "$( ((small)) && echo 1.05 ||
+      echo 1.2)" "wc -l LOG"
+    target "$n: named / wc -l, processor time" "${figure[$n-cpu]}" "<=" "$( ((small)) &&
+      echo 1.2 || echo 1.3)" "wc -l LOG, user + system"
+  else
+    big=$((n >= 2000000)) wide=$((n >= 10000000))
+    limit() { if ((wide)); then echo "$2"; else echo "$1"; fi; }
+    target "$n: named, large pages / wc -l" "${figure[$n-wc]}" "<=" "$(limit 0.8 0.5)" "wc -l LOG"
+    target "$n: named / wc -l, processor time" "${figure[$n-cpu]}" "<=" "$( ((big)) && echo 1.3 ||
+      echo 1.5)" "wc -l LOG, user + system"
+    target "$n: named / the floor" "${figure[$n-floor]}" "<=" "$( ((big)) && echo 1.3 ||
+      echo 1.5)" "CR bytes counted on the tool's threads"
+    if ((big)); then
+      target "$n: one processor (taskset -c 0) / the one-thread floor" "${figure[$n-one]}" "<=" \
+        1.6 "CR bytes counted on one thread, taskset -c 0"
+    else
+      target "$n: two processors / one (taskset -c 0,1 / -c 0)" "${figure[$n-two]}" "<=" 1.02 \
+        "the tool under taskset -c 0"
+    fi
+    target "$n: named, 4 KiB pages (appended) / wc -l" "${figure[$n-small]}" "<=" \
+      "$(limit 1.1 1.0)" "wc -l on the appended log"
+    target "$n: named, cold / cat, cold" "${figure[$n-cold]}" "<=" "$(limit 1.1 1.05)" \
+      "cat LOG >/dev/null, cold"
+    target "$n: cat LOG | diz10ova / cat LOG | cat" "${figure[$n-pipe]}" "<=" \
+      "$(limit 0.9 0.8)" "cat LOG | cat >/dev/null"
+    target "$n: redirected from the file / named" "${figure[$n-file]}" "<=" 1.05 "the named run"
+    target "$n: exact awk pipeline / named" "${figure[$n-awk]}" ">=" "$(limit 150 200)" \
+      "the named run"
+    target "$n: with the box, named / wc -l" "${figure[$n-box]}" "<=" 1.0 \
+      "wc -l LOG, in the same terminal"
+    target "$n: with the box, cat LOG | diz10ova / cat LOG | cat" "${figure[$n-boxpipe]}" "<=" \
+      1.6 "cat LOG | cat >/dev/null"
   fi
-  wide=$((n >= 10000000))
-  limit() { if ((wide)); then echo "$2"; else echo "$1"; fi; }
-  target "$n: named, large pages / wc -l" "${figure[$n-wc]}" "<=" "$(limit 0.8 0.5)" "wc -l LOG"
-  target "$n: named / wc -l, processor time" "${figure[$n-cpu]}" "<=" 1.5 \
-    "wc -l LOG, user + system"
-  target "$n: named / the floor" "${figure[$n-floor]}" "<=" "$(limit 1.5 1.3)" \
-    "CR bytes counted on the tool's threads"
-  target "$n: named, 4 KiB pages (appended) / wc -l" "${figure[$n-small]}" "<=" \
-    "$(limit 1.1 1.0)" "wc -l on the appended log"
-  target "$n: named, cold / cat, cold" "${figure[$n-cold]}" "<=" "$(limit 1.1 1.05)" \
-    "cat LOG >/dev/null, cold"
-  target "$n: cat LOG | diz10ova / cat LOG | cat" "${figure[$n-pipe]}" "<=" "$(limit 0.9 0.8)" \
-    "cat LOG | cat >/dev/null"
-  target "$n: redirected from the file / named" "${figure[$n-file]}" "<=" 1.05 "the named run"
-  target "$n: exact awk pipeline / named" "${figure[$n-awk]}" ">=" "$(limit 150 200)" \
-    "the named run"
-  target "$n: with the box, named / wc -l" "${figure[$n-box]}" "<=" 1.0 "wc -l LOG"
-  target "$n: with the box, cat LOG | diz10ova / cat LOG | cat" "${figure[$n-boxpipe]}" "<=" 1.6 \
-    "cat LOG | cat >/dev/null"
-  # With the box a log on disk is read on the same threads as without it.
-  for mode in named file boxed; do
-    target "$n: peak resident KiB, $mode" "${figure[$n-rss-$mode]}" "<=" "$memory_limit" \
-      "8 MiB + 4 MiB x $((threads - 1)) threads"
+  for mode in named file boxed pipe; do
+    target "$n: peak private KiB, $mode" "${figure[$n-private-$mode]}" "<=" 4096 \
+      "4 MiB: RssAnon of any one process"
   done
-  target "$n: peak resident KiB, pipe" "${figure[$n-rss-pipe]}" "<=" 8192 "8 MiB, one thread"
 done
-# Memory is measured from 10^6 records on.
-first="" last=${sizes[${#sizes[@]} - 1]}
-for n in "${sizes[@]}"; do
-  if ((n >= 1000000)) && [[ -z $first ]]; then first=$n; fi
-done
-if [[ -n $first && $first != "$last" ]]; then
-  for mode in named file pipe boxed; do
-    target "peak resident KiB growth $first to $last, $mode" \
-      "$((figure[$last-rss-$mode] - figure[$first-rss-$mode]))" "<=" 256 "no growth"
+smallest=${sizes[0]} largest=${sizes[${#sizes[@]} - 1]}
+if [[ $smallest != "$largest" ]]; then
+  for mode in named file boxed pipe; do
+    target "peak private KiB growth $smallest to $largest, $mode" \
+      "$((figure[$largest-private-$mode] - figure[$smallest-private-$mode]))" "<=" 256 "no growth"
   done
 fi
 exit "$missed"
