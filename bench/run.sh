@@ -30,7 +30,7 @@
 #
 # ROUNDS (at least 5, default 5) rounds run the commands one after the other; each ratio is the
 # median of the rounds' ratios. The machines are shared, so compare ratios, not times.
-# BENCH_DIR names where the logs go (default build-release/bench-logs, about 2 GB); logs
+# BENCH_DIR names where the logs go (default build-release/bench-logs, about 1.6 GB); logs
 # already there are reused. BENCH_SIZES="1000000" measures those sizes only. Every target is
 # printed with its figure and its floor; the script ends with status 1 when one is missed.
 set -euo pipefail
