@@ -127,6 +127,13 @@ class Env {
   // the one call the threads that walk a mapped log make, each on its own part, so that they,
   // not the process's end, take the map's pages down.
   virtual void DropPages(const unsigned char* /*view*/, std::size_t /*count*/) {}
+  // Whether most bytes [view, view + count) of a mapped view are in memory already, so that
+  // reading them takes no disk access; true where the system cannot say.
+  virtual bool IsResident(const unsigned char* /*view*/, std::size_t /*count*/) { return true; }
+  // Brings those bytes into memory now, in order, as the disk reads them fastest; where the
+  // system cannot, they come in as they are read. A byte the file no longer holds is left to
+  // the reading, which fails as Unmap tells.
+  virtual void Preload(const unsigned char* /*view*/, std::size_t /*count*/) {}
 
   // True for a file on disk, which can be opened again or read again from any byte, with the
   // byte it stands at and its size in *place; false for a pipe, a terminal or a device, whose

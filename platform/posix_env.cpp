@@ -490,6 +490,39 @@ class PosixEnv final : public Env {
     if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
 
+  bool IsResident(const unsigned char* view, std::size_t count) override {
+    const auto from = reinterpret_cast<std::uintptr_t>(view) & ~(page_size - 1);
+    const std::size_t pages =
+        (reinterpret_cast<std::uintptr_t>(view) + count - from + page_size - 1) / page_size;
+    std::size_t resident = 0;
+    unsigned char flags[256];
+    for (std::size_t done = 0; done < pages;) {
+      const std::size_t part = pages - done < sizeof flags ? pages - done : sizeof flags;
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): mincore takes the page's address
+      if (mincore(reinterpret_cast<void*>(from + done * page_size), part * page_size, flags) != 0) {
+        return true;
+      }
+      for (std::size_t k = 0; k < part; ++k) resident += flags[k] & 1;
+      done += part;
+    }
+    return resident * 2 >= pages;
+  }
+
+  void Preload(const unsigned char* view, std::size_t count) override {
+#if defined(__linux__)
+    // MADV_POPULATE_READ (Linux 5.14) by its number, which older headers lack; an older kernel
+    // refuses it, and the bytes then come in as they are read.
+    constexpr int kPopulateRead = 22;
+    const auto from = reinterpret_cast<std::uintptr_t>(view) & ~(page_size - 1);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): madvise takes the page's address
+    (void)madvise(reinterpret_cast<void*>(from),
+                  reinterpret_cast<std::uintptr_t>(view) + count - from, kPopulateRead);
+#else
+    (void)view;
+    (void)count;
+#endif
+  }
+
   bool FileOnDisk(Handle handle, FilePlace* place) override {
     struct stat info;
     if (fstat(static_cast<int>(handle), &info) != 0 || !S_ISREG(info.st_mode)) return false;

@@ -77,19 +77,25 @@ bool RecordPass::Sliced() {
   // Without room for the slices' tables the calling thread reads it all, with the same table.
   if (shared_ == nullptr) return false;
   const unsigned char* const begin = log_.begin();
-  const unsigned char* const end = log_.end();
-  const auto size = static_cast<std::size_t>(end - begin);
-  const unsigned char* from = begin;
+  const auto size = static_cast<std::size_t>(log_.end() - begin);
+  preload_ = !env_.IsResident(begin, std::min(size, kResidentLook));
   slices_ = threads_;
+  shared_->count = slices_;
+  shared_->last = log_.end();
   for (int k = 0; k < slices_; ++k) {
     Slice& slice = shared_->slices[k];
-    slice.begin = from;
-    slice.before = from == begin ? -1 : from[-1];
-    const unsigned char* guess = begin + size / slices_ * (k + 1);
-    from = k + 1 == slices_ ? end : std::max(from, AfterFirstLineEnd(guess, end));
-    slice.end = from;
+    slice.share = begin + size / slices_ * k;
+    slice.begin = slice.end = nullptr;
   }
   return true;
+}
+
+void RecordPass::FindEdges(Shared& shared, int k) {
+  Slice& slice = shared.slices[k];
+  slice.begin = k == 0 ? slice.share : AfterFirstLineEnd(slice.share, shared.last);
+  slice.before = k == 0 ? -1 : slice.begin[-1];
+  slice.end = k + 1 == shared.count ? shared.last
+                                    : AfterFirstLineEnd(shared.slices[k + 1].share, shared.last);
 }
 
 std::shared_ptr<RecordPass::Shared> RecordPass::MakeShared() {
@@ -107,6 +113,7 @@ void RecordPass::WalkSlices(Work work) {
     shared.env = &env_;
     shared.work = work;
     ++shared.round;
+    shared.ready = preload_ ? 0 : slices_;
     shared.walking = started_ ? running_ : slices_ - 1;
   }
   shared.given.notify_all();
@@ -124,9 +131,21 @@ void RecordPass::WalkSlices(Work work) {
       --shared.walking;
     }
   }
-  Walk(env_, shared.slices[0], work);
+  // A log not in memory is brought in front to back, as the disk reads it fastest, each walk
+  // beginning once its slice and the start of the next are in.
+  for (int k = 0; preload_ && k < slices_; ++k) {
+    const Slice& slice = shared.slices[k];
+    const unsigned char* next = k + 1 < slices_ ? shared.slices[k + 1].share : shared.last;
+    env_.Preload(slice.share, static_cast<std::size_t>(next - slice.share));
+    {
+      const std::lock_guard<std::mutex> lock(shared.mutex);
+      shared.ready = k + 1;
+    }
+    shared.given.notify_all();
+  }
+  Walk(env_, shared, 0, work);
   for (int k = 1; k < slices_; ++k) {
-    if (left_[k]) Walk(env_, shared.slices[k], work);
+    if (left_[k]) Walk(env_, shared, k, work);
   }
   std::unique_lock<std::mutex> lock(shared.mutex);
   shared.done.wait(lock, [&shared] { return shared.walking == 0; });
@@ -138,17 +157,23 @@ void RecordPass::RunThread(void* start) {
   std::uint64_t seen = 0;
   std::unique_lock<std::mutex> lock(shared.mutex);
   for (;;) {
-    shared.given.wait(lock, [&] { return shared.stopping || shared.round != seen; });
+    const int k = begun->slice;
+    shared.given.wait(lock, [&] {
+      return shared.stopping ||
+             (shared.round != seen && shared.ready >= std::min(k + 2, shared.count));
+    });
     if (shared.stopping) return;
     seen = shared.round;
     lock.unlock();
-    Walk(*shared.env, shared.slices[begun->slice], shared.work);
+    Walk(*shared.env, shared, k, shared.work);
     lock.lock();
     if (--shared.walking == 0) shared.done.notify_all();
   }
 }
 
-void RecordPass::Walk(Env& env, Slice& slice, Work work) {
+void RecordPass::Walk(Env& env, Shared& shared, int k, Work work) {
+  Slice& slice = shared.slices[k];
+  if (slice.end == nullptr) FindEdges(shared, k);
   slice.table = TopTable();
   slice.records = 0;
   slice.stop = slice.begin;
@@ -208,7 +233,7 @@ void RecordPass::TakeSlices(LogRecord& record, TopTable& table) {
     // edge, or at the first record past its own n.
     if (slice.begin != at) {
       slice.begin = at;
-      Walk(env_, slice, Work::kRecords);
+      Walk(env_, *shared_, k, Work::kRecords);
     }
     if (read_ + slice.records > lines_) break;
     table.Merge(slice.table);

@@ -48,6 +48,8 @@ class RecordPass {
   static constexpr std::size_t kThreadStack = std::size_t{256} << 10;
   // The records the calling thread reads between two tellings of how many it has read.
   static constexpr std::int64_t kTellEvery = std::int64_t{1} << 16;
+  // How much of a log is looked at to tell whether it is in memory.
+  static constexpr std::size_t kResidentLook = std::size_t{4} << 20;
 
   // Reads `log`, whose bytes are at hand from its first Refill on, on `threads` threads in all
   // where it is mapped.
@@ -72,6 +74,10 @@ class RecordPass {
 
  private:
   struct Slice {
+    // The slice's share of the log begins at `share`; the slice itself at the first line end
+    // after it, and ends where the next begins. Its walk finds them (`end` nullptr until then),
+    // so that the bytes they are found in are read once they are in memory.
+    const unsigned char* share = nullptr;
     const unsigned char* begin = nullptr;
     const unsigned char* end = nullptr;
     int before = -1;  // the byte in front of `begin`, -1 at the log's first
@@ -94,7 +100,10 @@ class RecordPass {
     std::condition_variable given;
     std::condition_variable done;
     std::uint64_t round = 0;
+    int ready = 0;  // the shares in memory: slice k is walked once k + 1 are, its edges then in
     bool stopping = false;
+    int count = 0;                        // the slices
+    const unsigned char* last = nullptr;  // the log's end
     int walking = 0;
     Env* env = nullptr;
     Work work = Work::kLines;
@@ -114,7 +123,9 @@ class RecordPass {
   static void RunThread(void* start);
   // Walks `slice` for `work`; the records walked, its pages are dropped from the map through
   // `env`, on the walking thread, so that the threads take the map down, not the process's end.
-  static void Walk(Env& env, Slice& slice, Work work);
+  static void Walk(Env& env, Shared& shared, int k, Work work);
+  // Where slice k begins and ends.
+  static void FindEdges(Shared& shared, int k);
   // n from the slices' lines.
   void FixLines();
   // The slices' records taken in order into `table`, then the rest read from where they end.
@@ -129,6 +140,7 @@ class RecordPass {
   const int threads_;
   std::shared_ptr<Shared> shared_;  // only where the log is read in slices
   int slices_ = 0;
+  bool preload_ = false;  // the log is brought into memory as the slices are walked
   bool started_ = false;
   int running_ = 0;                        // the threads started
   std::array<bool, kMostThreads> left_{};  // the slices whose thread did not start

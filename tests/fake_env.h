@@ -109,6 +109,9 @@ class FakeEnv : public Env {
   // Windows mapped and not yet unmapped, and the most of them at any one time.
   int mappedViews = 0;
   int mostMappedViews = 0;
+  // What IsResident answers, and the bytes Preload was asked to bring in.
+  bool resident = true;
+  std::size_t preloadedBytes = 0;
   // What ProcessorCount answers: more than 1 walks a mapped log on that many threads.
   int processors = 1;
   // How many more threads StartThread starts before it fails, as where the system has no
@@ -181,6 +184,12 @@ class FakeEnv : public Env {
                             LibraryFunction* functions) override;
   int ProcessorCount() override { return processors; }
   bool StartThread(void (*run)(void*), void* argument, std::size_t stack) override;
+  bool IsResident(const unsigned char* /*view*/, std::size_t /*count*/) override {
+    return resident;
+  }
+  void Preload(const unsigned char* /*view*/, std::size_t count) override {
+    preloadedBytes += count;
+  }
   [[noreturn]] void Exit(int code) override;
 
  private:

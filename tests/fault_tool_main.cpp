@@ -73,6 +73,12 @@ class FaultToolEnv final : public diz::Env {
   void DropPages(const unsigned char* view, std::size_t count) override {
     system_.DropPages(view, count);
   }
+  bool IsResident(const unsigned char* view, std::size_t count) override {
+    return system_.IsResident(view, count);
+  }
+  void Preload(const unsigned char* view, std::size_t count) override {
+    system_.Preload(view, count);
+  }
   bool IdentifyFile(diz::Handle handle, diz::FileIdentity* identity) override {
     return system_.IdentifyFile(handle, identity);
   }

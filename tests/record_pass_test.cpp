@@ -74,6 +74,41 @@ TEST(RecordPass, RecordsCutByASliceEdgeReadWhole) {
   }
 }
 
+// A log not in memory is brought in whole, front to back, slice by slice as the threads wait
+// for theirs, in both passes of the box; the table is the one of a log in memory.
+TEST(RecordPass, ALogNotInMemoryIsBroughtInWholeAndGivesTheSameTable) {
+  std::string bytes;
+  for (int k = 0; bytes.size() < 400000; ++k) bytes += Record("C" + std::to_string(k), k % 4799);
+  std::vector<std::string> tables;
+  for (const bool resident : {true, false}) {
+    FakeEnv env = MappedLog(bytes);
+    env.resident = resident;
+    unsigned char buffer[16];
+    InputFile file(env, buffer, sizeof buffer);
+    file.Open("XFER.LOG");
+    ASSERT_EQ(file.Prepare(), InputFile::Kind::kMapped);
+    RecordPass pass(env, file, 5);
+    const std::int64_t n = pass.CountLines();
+    file.Restart();
+    struct : LogWatcher {
+      void Opened(Handle /*log*/) override {}
+      void Counted(std::int64_t /*n*/) override {}
+      void RecordsRead(std::int64_t /*records*/) override {}
+      void EndedEarly() override {}
+    } watcher;
+    TopTable table;
+    LogRecord record;
+    pass.ReadFirst(n, record, table, watcher);
+    file.Close();
+    EXPECT_EQ(env.preloadedBytes, resident ? 0 : 2 * bytes.size());
+    std::string rows;
+    for (int r = 1; r <= TopTable::kRanks; ++r)
+      rows += std::string(table.rank(r).alias.view()) + ",";
+    tables.push_back(rows);
+  }
+  EXPECT_EQ(tables[0], tables[1]);
+}
+
 // The log loses its bytes while the threads walk it: bytes a walk has read once may turn to
 // zeros under it. Whatever the walks then found, the run ends with the failed read of the
 // loss, in the one reading and in both passes of the box.
