@@ -57,6 +57,13 @@ if [ -n "$windows" ]; then
   rm -rf "$work/wine"
   export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineserver=$(command -v wineserver || echo "$(dirname "$wine")/wineserver")
+  # Without address randomization, as tests/windows_check.sh says why: now and then a start
+  # of Debian's Wine finds its shared user data's place taken by the heap and ends at once.
+  if setarch -R true 2>/dev/null; then
+    printf '#!/bin/sh\nexec setarch -R "%s" "$@"\n' "$wine" >"$work/wine-fixed"
+    chmod +x "$work/wine-fixed"
+    wine=$work/wine-fixed
+  fi
   trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
   "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true # the first start only sets Wine up
 fi
