@@ -41,7 +41,6 @@ std::int64_t TransferLog::CountAndCopy() {
     file_.Consume(file_.end());
   }
   tally.Finish();
-  copied_ = true;
   return tally.lines();
 }
 

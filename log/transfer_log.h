@@ -30,8 +30,8 @@ class TransferLog {
 
   // Opens the log at `path` (standard input when empty), to be read `twice` or once.
   void Open(const char* path, bool twice);
-  // The first pass of two over a stream: its line count, as it is copied.
-  bool copying() const { return copy_ != -1 && !copied_; }
+  // Whether the log is a stream read twice, whose first pass is its line count as it is copied.
+  bool copying() const { return copy_ != -1; }
   std::int64_t CountAndCopy();
   // Goes back to the log's first byte for the record pass.
   void Rewind();
@@ -46,7 +46,6 @@ class TransferLog {
   InputFile file_;
   const char* path_ = "";
   Handle copy_ = -1;
-  bool copied_ = false;
   FileLabel copy_label_ = FileLabel::Named("");
 };
 

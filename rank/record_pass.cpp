@@ -79,12 +79,11 @@ bool RecordPass::Sliced() {
   const unsigned char* const begin = log_.begin();
   const auto size = static_cast<std::size_t>(log_.end() - begin);
   preload_ = !env_.IsResident(begin, std::min(size, kResidentLook));
-  slices_ = threads_;
-  shared_->count = slices_;
+  shared_->count = threads_;
   shared_->last = log_.end();
-  for (int k = 0; k < slices_; ++k) {
+  for (int k = 0; k < threads_; ++k) {
     Slice& slice = shared_->slices[k];
-    slice.share = begin + size / slices_ * k;
+    slice.share = begin + size / threads_ * k;
     slice.begin = slice.end = nullptr;
   }
   return true;
@@ -113,13 +112,13 @@ void RecordPass::WalkSlices(Work work) {
     shared.env = &env_;
     shared.work = work;
     ++shared.round;
-    shared.ready = preload_ ? 0 : slices_;
-    shared.walking = started_ ? running_ : slices_ - 1;
+    shared.ready = preload_ ? 0 : threads_;
+    shared.walking = started_ ? running_ : threads_ - 1;
   }
   shared.given.notify_all();
   if (!started_) {
     started_ = true;
-    for (int k = 1; k < slices_; ++k) {
+    for (int k = 1; k < threads_; ++k) {
       auto* start = new (std::nothrow) ThreadStart{shared_, k};
       if (start != nullptr && env_.StartThread(RunThread, start, kThreadStack)) {
         ++running_;
@@ -133,9 +132,9 @@ void RecordPass::WalkSlices(Work work) {
   }
   // A log not in memory is brought in front to back, as the disk reads it fastest, each walk
   // beginning once its slice and the start of the next are in.
-  for (int k = 0; preload_ && k < slices_; ++k) {
+  for (int k = 0; preload_ && k < threads_; ++k) {
     const Slice& slice = shared.slices[k];
-    const unsigned char* next = k + 1 < slices_ ? shared.slices[k + 1].share : shared.last;
+    const unsigned char* next = k + 1 < threads_ ? shared.slices[k + 1].share : shared.last;
     env_.Preload(slice.share, static_cast<std::size_t>(next - slice.share));
     {
       const std::lock_guard<std::mutex> lock(shared.mutex);
@@ -144,7 +143,7 @@ void RecordPass::WalkSlices(Work work) {
     shared.given.notify_all();
   }
   Walk(env_, shared, 0, work);
-  for (int k = 1; k < slices_; ++k) {
+  for (int k = 1; k < threads_; ++k) {
     if (left_[k]) Walk(env_, shared, k, work);
   }
   std::unique_lock<std::mutex> lock(shared.mutex);
@@ -199,9 +198,8 @@ void RecordPass::Walk(Env& env, Shared& shared, int k, Work work) {
         break;
       }
     }
-  }
-  if (work != Work::kLines)
     env.DropPages(slice.begin, static_cast<std::size_t>(slice.end - slice.begin));
+  }
   if (work == Work::kRecords) return;
   tally.Cover(slice.end);
   slice.endOfText = tally.fixed();
@@ -213,7 +211,7 @@ void RecordPass::FixLines() {
   std::int64_t ends = 0;
   bool open_line = false;
   fixed_ = true;
-  for (int k = 0; k < slices_; ++k) {
+  for (int k = 0; k < threads_; ++k) {
     const Slice& slice = shared_->slices[k];
     if (slice.endOfText) {
       lines_ = ends + slice.lines;
@@ -227,7 +225,7 @@ void RecordPass::FixLines() {
 
 void RecordPass::TakeSlices(LogRecord& record, TopTable& table) {
   const unsigned char* at = shared_->slices[0].begin;
-  for (int k = 0; k < slices_ && read_ < lines_; ++k) {
+  for (int k = 0; k < threads_ && read_ < lines_; ++k) {
     Slice& slice = shared_->slices[k];
     // The walk before stopped short of this slice's start: at a record that runs across the
     // edge, or at the first record past its own n.

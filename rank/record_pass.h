@@ -139,8 +139,7 @@ class RecordPass {
   InputFile& log_;
   const int threads_;
   std::shared_ptr<Shared> shared_;  // only where the log is read in slices
-  int slices_ = 0;
-  bool preload_ = false;  // the log is brought into memory as the slices are walked
+  bool preload_ = false;            // the log is brought into memory as the slices are walked
   bool started_ = false;
   int running_ = 0;                        // the threads started
   std::array<bool, kMostThreads> left_{};  // the slices whose thread did not start

@@ -18,6 +18,7 @@
 #include "log/transfer_log.h"
 #include "platform/input_file.h"
 #include "platform/processor.h"
+#include "quiet_watcher.h"
 #include "rank/record_pass.h"
 #include "rank/top_table.h"
 #include "read_sweep.h"
@@ -594,14 +595,11 @@ TEST(ReaderDifferential, OnePassOnThreadsBuildsTheSameTable) {
       EXPECT_EQ(log.env.mappedViews, 0);
     }
     // The records it says it has read only ever more, up to n.
-    struct Told final : LogWatcher {
-      void Opened(Handle /*log*/) override {}
-      void Counted(std::int64_t /*n*/) override {}
+    struct Told final : QuietWatcher {
       void RecordsRead(std::int64_t records) override {
         EXPECT_GE(records, last);
         last = records;
       }
-      void EndedEarly() override {}
       std::int64_t last = 0;
     } told;
     TopTable counted;
@@ -679,12 +677,7 @@ TEST(ReaderDifferential, SlicesWhoseGuessedStartIsWrongAreWalkedAgain) {
           RecordPass pass(log.env, log.file, threads);
           ASSERT_EQ(pass.CountLines(), want.n);
           log.file.Restart();
-          struct : LogWatcher {
-            void Opened(Handle /*log*/) override {}
-            void Counted(std::int64_t /*n*/) override {}
-            void RecordsRead(std::int64_t /*records*/) override {}
-            void EndedEarly() override {}
-          } watcher;
+          QuietWatcher watcher;
           LogRecord record;
           pass.ReadFirst(want.n, record, twice, watcher);
           EXPECT_EQ(pass.read(), want.read);

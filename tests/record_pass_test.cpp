@@ -14,6 +14,7 @@
 #include "log/transfer_log.h"
 #include "platform/error_number.h"
 #include "platform/input_file.h"
+#include "quiet_watcher.h"
 
 namespace diz {
 namespace {
@@ -90,12 +91,7 @@ TEST(RecordPass, ALogNotInMemoryIsBroughtInWholeAndGivesTheSameTable) {
     RecordPass pass(env, file, 5);
     const std::int64_t n = pass.CountLines();
     file.Restart();
-    struct : LogWatcher {
-      void Opened(Handle /*log*/) override {}
-      void Counted(std::int64_t /*n*/) override {}
-      void RecordsRead(std::int64_t /*records*/) override {}
-      void EndedEarly() override {}
-    } watcher;
+    QuietWatcher watcher;
     TopTable table;
     LogRecord record;
     pass.ReadFirst(n, record, table, watcher);
@@ -129,12 +125,7 @@ TEST(RecordPass, ALogThatShrinksUnderTheThreadsEndsTheRunWithAFailedRead) {
       if (box) {
         const std::int64_t n = pass.CountLines();
         log.Rewind();
-        struct : LogWatcher {
-          void Opened(Handle /*log*/) override {}
-          void Counted(std::int64_t /*n*/) override {}
-          void RecordsRead(std::int64_t /*records*/) override {}
-          void EndedEarly() override {}
-        } watcher;
+        QuietWatcher watcher;
         pass.ReadFirst(n, record, table, watcher);
       } else {
         pass.ReadAll(record, table);
@@ -159,11 +150,8 @@ TEST(RecordPass, TheBoxIsToldAsTheRecordsGoBy) {
   InputFile file(env, buffer, sizeof buffer);
   file.Open("XFER.LOG");
   ASSERT_EQ(file.Prepare(), InputFile::Kind::kMapped);
-  struct : LogWatcher {
-    void Opened(Handle /*log*/) override {}
-    void Counted(std::int64_t /*n*/) override {}
+  struct : QuietWatcher {
     void RecordsRead(std::int64_t records) override { told.push_back(records); }
-    void EndedEarly() override {}
     std::vector<std::int64_t> told;
   } watcher;
   RecordPass pass(env, file, 1);
