@@ -143,6 +143,7 @@ int CloseFile(int fd) {
 // anywhere else is left to kill the process, as it would without the handler.
 struct MappedView {
   std::atomic<unsigned char*> begin{nullptr};
+  int fd = -1;  // the file mapped, for Preload
   std::atomic<std::size_t> count{0};
   std::atomic<bool> lost{false};
 };
@@ -455,6 +456,7 @@ class PosixEnv final : public Env {
       return errno == ENODEV ? kStreamOnly : Translate(errno, FileOperation::kRead);
     }
     slot->lost.store(false);
+    slot->fd = fd;
     slot->count.store(length);
     slot->begin.store(static_cast<unsigned char*>(mapped));
     fault_seam::Mapped(fd);
@@ -509,18 +511,23 @@ class PosixEnv final : public Env {
   }
 
   void Preload(const unsigned char* view, std::size_t count) override {
-#if defined(__linux__)
-    // MADV_POPULATE_READ (Linux 5.14) by its number, which older headers lack; an older kernel
-    // refuses it, and the bytes then come in as they are read.
-    constexpr int kPopulateRead = 22;
-    const auto from = reinterpret_cast<std::uintptr_t>(view) & ~(page_size - 1);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): madvise takes the page's address
-    (void)madvise(reinterpret_cast<void*>(from),
-                  reinterpret_cast<std::uintptr_t>(view) + count - from, kPopulateRead);
-#else
-    (void)view;
-    (void)count;
-#endif
+    // Read, not faulted in through the map: the system's read-ahead then keeps the disk busy
+    // ahead of the reads, where each fault would wait for its own. The bytes land in the cache
+    // the map reads; one not brought in, read or not, comes in as the walk reads it.
+    for (const MappedView& mapped : mapped_views) {
+      const unsigned char* begin = mapped.begin.load();
+      if (begin == nullptr || view < begin || view >= begin + mapped.count.load()) continue;
+      unsigned char scratch[std::size_t{1} << 16];
+      auto offset = static_cast<off_t>(view - begin);
+      for (std::size_t left = count; left > 0;) {
+        const ssize_t got =
+            pread(mapped.fd, scratch, left < sizeof scratch ? left : sizeof scratch, offset);
+        if (got <= 0) return;
+        offset += got;
+        left -= static_cast<std::size_t>(got);
+      }
+      return;
+    }
   }
 
   bool FileOnDisk(Handle handle, FilePlace* place) override {
