@@ -73,20 +73,16 @@ int AwayFromStandardStreams(int fd) {
   return moved;
 }
 
-// Waits until a non-blocking descriptor someone handed us is ready, instead of failing on it.
-bool WaitReady(Handle handle, short events) {
-  struct pollfd entry = {static_cast<int>(handle), events, 0};
-  return poll(&entry, 1, -1) >= 0 || errno == EINTR;
-}
-
 // Whether a read or write that failed is to be made again: it was interrupted, or the
-// descriptor was not ready and now is.
-bool MakeAgain(Handle handle, short events) {
-  return errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(handle, events));
+// descriptor, a non-blocking one someone handed us, was not ready and now is.
+bool MakeAgain(int fd, short events) {
+  if (errno == EINTR) return true;
+  struct pollfd entry = {fd, events, 0};
+  return (errno == EAGAIN || errno == EWOULDBLOCK) && (poll(&entry, 1, -1) >= 0 || errno == EINTR);
 }
 
-// The system calls on files, each behind the test build's fault hook; the shipped build's hook
-// is empty and compiles away.
+// Every system call on a file is made only where the test build's fault hook lets it, which
+// may fail it instead; the shipped build's hook is empty and compiles away.
 using fault_seam::Call;
 
 int Injected(Call call, int fd, const char* path = nullptr, std::size_t* size = nullptr) {
@@ -101,40 +97,6 @@ int OpenFile(Call call, const char* path, int flags, mode_t mode = 0) {
   const int fd = AwayFromStandardStreams(open(path, flags, mode));
   if (fd >= 0) fault_seam::Opened(fd);
   return fd;
-}
-
-ssize_t ReadFile(int fd, void* buffer, std::size_t size) {
-  if (Injected(Call::kRead, fd) != 0) return -1;
-  return read(fd, buffer, size);
-}
-
-ssize_t WriteFile(int fd, const void* buffer, std::size_t size) {
-  if (Injected(Call::kWrite, fd, nullptr, &size) != 0) return -1;
-  return write(fd, buffer, size);
-}
-
-int SeekTo(int fd, std::int64_t offset) {
-  if (Injected(Call::kRewind, fd) != 0) return -1;
-  return lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;
-}
-
-int LockFile(int fd) {
-  if (Injected(Call::kLock, fd) != 0) return -1;
-  return flock(fd, LOCK_EX);
-}
-
-// Cut at the end of what was written over it: a file cut to no bytes and written again is
-// flushed to the disk at its close by ext4 (its auto_da_alloc), which one cut anywhere else
-// is not.
-int TruncateFile(int fd) {
-  if (Injected(Call::kTruncate, fd) != 0) return -1;
-  const off_t at = lseek(fd, 0, SEEK_CUR);
-  return at < 0 || ftruncate(fd, at) != 0 ? -1 : 0;
-}
-
-int CloseFile(int fd) {
-  if (Injected(Call::kClose, fd) != 0) return -1;
-  return close(fd);
 }
 
 // The views of files mapped, for the handler of SIGBUS: a byte of one that the file no longer
@@ -234,11 +196,6 @@ void OnInterruption(int number) {
   errno = error;
 }
 
-const char* TemporaryDirectory() {
-  const char* directory = std::getenv("TMPDIR");
-  return directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
-}
-
 class PosixEnv final : public Env {
  public:
   PosixEnv() {
@@ -296,7 +253,7 @@ class PosixEnv final : public Env {
     if (!S_ISREG(info.st_mode)) return 0;
     int result;
     do {
-      result = LockFile(fd);
+      result = Injected(Call::kLock, fd) != 0 ? -1 : flock(fd, LOCK_EX);
     } while (result != 0 && errno == EINTR);
     // Some network file systems have no locks; the file is then written as it was before there
     // were any.
@@ -309,11 +266,16 @@ class PosixEnv final : public Env {
     struct stat info;
     if (fstat(fd, &info) != 0) return Translate(errno, FileOperation::kWrite);
     if (!S_ISREG(info.st_mode)) return 0;
-    return TruncateFile(fd) != 0 ? Translate(errno, FileOperation::kWrite) : 0;
+    // Cut at the end of what was written over it: a file cut to no bytes and written again is
+    // flushed to the disk at its close by ext4 (its auto_da_alloc), which one cut anywhere else
+    // is not.
+    const off_t at = Injected(Call::kTruncate, fd) != 0 ? -1 : lseek(fd, 0, SEEK_CUR);
+    return at < 0 || ftruncate(fd, at) != 0 ? Translate(errno, FileOperation::kWrite) : 0;
   }
 
   int CreateTemporary(Handle* handle, const char** place) override {
-    const char* directory = TemporaryDirectory();
+    const char* directory = std::getenv("TMPDIR");
+    if (directory == nullptr || directory[0] == '\0') directory = "/tmp";
     *place = directory;
     int fd = -1;
 #ifdef O_TMPFILE
@@ -374,55 +336,54 @@ class PosixEnv final : public Env {
   }
 
   Handle StandardStream(Stream stream) override {
-    switch (stream) {
-      case Stream::kInput:
-        return STDIN_FILENO;
-      case Stream::kOutput:
-        return STDOUT_FILENO;
-      case Stream::kError:
-        break;
-    }
-    return STDERR_FILENO;
+    constexpr int kDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    return kDescriptors[static_cast<int>(stream)];
   }
 
   int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) override {
+    const int fd = static_cast<int>(handle);
     for (;;) {
-      const ssize_t got = ReadFile(static_cast<int>(handle), buffer, size);
+      const ssize_t got = Injected(Call::kRead, fd) != 0 ? -1 : read(fd, buffer, size);
       if (got >= 0) {
         *count = static_cast<std::size_t>(got);
         return 0;
       }
-      if (MakeAgain(handle, POLLIN)) continue;
+      if (MakeAgain(fd, POLLIN)) continue;
       return Translate(errno, FileOperation::kRead);
     }
   }
 
   int Write(Handle handle, const void* buffer, std::size_t size) override {
+    const int fd = static_cast<int>(handle);
     const auto* from = static_cast<const char*>(buffer);
     while (size > 0) {
-      const ssize_t put = WriteFile(static_cast<int>(handle), from, size);
+      std::size_t part = size;  // which the test build's hook may lower, to store fewer bytes
+      const ssize_t put =
+          Injected(Call::kWrite, fd, nullptr, &part) != 0 ? -1 : write(fd, from, part);
       if (put > 0) {
         from += put;
         size -= static_cast<std::size_t>(put);
         continue;
       }
       if (put == 0) return Translate(ENOSPC, FileOperation::kWrite);
-      if (MakeAgain(handle, POLLOUT)) continue;
+      if (MakeAgain(fd, POLLOUT)) continue;
       return Translate(errno, FileOperation::kWrite);
     }
     return 0;
   }
 
   int Rewind(Handle handle, std::int64_t offset) override {
-    if (SeekTo(static_cast<int>(handle), offset) != 0) {
+    const int fd = static_cast<int>(handle);
+    if (Injected(Call::kRewind, fd) != 0 || lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
       return Translate(errno, FileOperation::kRead);
     }
     return 0;
   }
 
   int Close(Handle handle) override {
+    const int fd = static_cast<int>(handle);
     // After close fails with EINTR the descriptor is gone on Linux; retrying could close another.
-    if (CloseFile(static_cast<int>(handle)) != 0 && errno != EINTR) {
+    if ((Injected(Call::kClose, fd) != 0 || close(fd) != 0) && errno != EINTR) {
       return Translate(errno, FileOperation::kClose);
     }
     return 0;
