@@ -15,9 +15,10 @@ namespace {
 // The system's code for the last failure, kept for its description.
 DWORD last_error = 0;
 
-int Translate(FileOperation operation) {
-  last_error = GetLastError();
-  return ErrorNumberFromWindowsError(last_error, operation);
+// The tool's number for the system's code, by default that of the last failed call.
+int Fail(FileOperation operation, DWORD code = GetLastError()) {
+  last_error = code;
+  return ErrorNumberFromWindowsError(code, operation);
 }
 
 // A path the configuration gave in UTF-8 (from a file saved as UTF-8 or UTF-16; ASCII is both)
@@ -52,18 +53,9 @@ bool DirectoryPresent(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-int TranslateOpen(const char* path) {
-  const DWORD code = GetLastError();
-  last_error = code;
-  if (code == ERROR_INVALID_NAME && DirectoryPresent(path)) {
-    return ErrorNumberFromWindowsError(ERROR_FILE_NOT_FOUND, FileOperation::kOpen);
-  }
-  return ErrorNumberFromWindowsError(code, FileOperation::kOpen);
-}
-
-int Fail(DWORD code, FileOperation operation) {
-  last_error = code;
-  return ErrorNumberFromWindowsError(code, operation);
+int FailOpen(const char* path) {
+  const int number = Fail(FileOperation::kOpen);
+  return last_error == ERROR_INVALID_NAME && DirectoryPresent(path) ? kFileNotFound : number;
 }
 
 bool IsPipe(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_PIPE; }
@@ -254,7 +246,7 @@ class WindowsEnv final : public Env {
     const HANDLE file =
         CreatePath(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-    if (file == INVALID_HANDLE_VALUE) return TranslateOpen(path);
+    if (file == INVALID_HANDLE_VALUE) return FailOpen(path);
     *handle = FromNative(file);
     return 0;
   }
@@ -265,7 +257,7 @@ class WindowsEnv final : public Env {
     const HANDLE file =
         CreatePath(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-    if (file == INVALID_HANDLE_VALUE) return Translate(FileOperation::kCreate);
+    if (file == INVALID_HANDLE_VALUE) return Fail(FileOperation::kCreate);
     *handle = FromNative(file);
     return 0;
   }
@@ -280,12 +272,12 @@ class WindowsEnv final : public Env {
     if (LockFileEx(AsNative(handle), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place)) return 0;
     const DWORD error = GetLastError();
     if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
-    return Fail(error, FileOperation::kCreate);
+    return Fail(FileOperation::kCreate, error);
   }
 
   int Truncate(Handle handle) override {
     if (GetFileType(AsNative(handle)) != FILE_TYPE_DISK) return 0;
-    if (!SetEndOfFile(AsNative(handle))) return Translate(FileOperation::kWrite);
+    if (!SetEndOfFile(AsNative(handle))) return Fail(FileOperation::kWrite);
     return 0;
   }
 
@@ -295,11 +287,11 @@ class WindowsEnv final : public Env {
     directory[0] = '\0';
     *place = directory;
     const DWORD length = GetTempPathA(sizeof directory, directory);
-    if (length == 0) return Translate(FileOperation::kCreate);
+    if (length == 0) return Fail(FileOperation::kCreate);
     // GetTempFileName needs room for its own 14 characters after the folder.
     if (length >= sizeof directory - 14) {
       directory[0] = '\0';
-      return Fail(ERROR_FILENAME_EXCED_RANGE, FileOperation::kCreate);
+      return Fail(FileOperation::kCreate, ERROR_FILENAME_EXCED_RANGE);
     }
     const UINT made = GetTempFileNameA(directory, "diz", 0, name);
     const DWORD error = GetLastError();
@@ -307,12 +299,12 @@ class WindowsEnv final : public Env {
     if (length > 1 && directory[length - 1] == '\\' && directory[length - 2] != ':') {
       directory[length - 1] = '\0';
     }
-    if (made == 0) return Fail(error, FileOperation::kCreate);
+    if (made == 0) return Fail(FileOperation::kCreate, error);
     const HANDLE file = CreateFileA(
         name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      const int number = Translate(FileOperation::kCreate);
+      const int number = Fail(FileOperation::kCreate);
       DeleteFileA(name);
       return number;
     }
@@ -324,7 +316,7 @@ class WindowsEnv final : public Env {
     for (int k = 0; k < 100; ++k) {
       const int length = std::snprintf(name, size, "%s.%lu-%d.new", path, GetCurrentProcessId(), k);
       if (length < 0 || static_cast<std::size_t>(length) >= size) {
-        return Fail(ERROR_FILENAME_EXCED_RANGE, FileOperation::kCreate);
+        return Fail(FileOperation::kCreate, ERROR_FILENAME_EXCED_RANGE);
       }
       const HANDLE file =
           CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -335,16 +327,16 @@ class WindowsEnv final : public Env {
       // A name left by an earlier process of the same number is passed by.
       if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    return Translate(FileOperation::kCreate);
+    return Fail(FileOperation::kCreate);
   }
 
   int Rename(const char* from, const char* to) override {
-    if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return Translate(FileOperation::kCreate);
+    if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return Fail(FileOperation::kCreate);
     return 0;
   }
 
   int Remove(const char* path) override {
-    if (!DeleteFileA(path)) return Translate(FileOperation::kCreate);
+    if (!DeleteFileA(path)) return Fail(FileOperation::kCreate);
     return 0;
   }
 
@@ -353,15 +345,8 @@ class WindowsEnv final : public Env {
   }
 
   Handle StandardStream(Stream stream) override {
-    switch (stream) {
-      case Stream::kInput:
-        return FromNative(GetStdHandle(STD_INPUT_HANDLE));
-      case Stream::kOutput:
-        return FromNative(GetStdHandle(STD_OUTPUT_HANDLE));
-      case Stream::kError:
-        break;
-    }
-    return FromNative(GetStdHandle(STD_ERROR_HANDLE));
+    constexpr DWORD kStreams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    return FromNative(GetStdHandle(kStreams[static_cast<int>(stream)]));
   }
 
   int Read(Handle handle, void* buffer, std::size_t size, std::size_t* count) override {
@@ -385,7 +370,7 @@ class WindowsEnv final : public Env {
         Sleep(1);
         continue;
       }
-      return Fail(error, FileOperation::kRead);
+      return Fail(FileOperation::kRead, error);
     }
   }
 
@@ -395,7 +380,7 @@ class WindowsEnv final : public Env {
       const DWORD part = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
       DWORD put = 0;
       if (!WriteFile(AsNative(handle), from, part, &put, nullptr)) {
-        return Translate(FileOperation::kWrite);
+        return Fail(FileOperation::kWrite);
       }
       if (put == 0) {
         // A full PIPE_NOWAIT pipe takes nothing at once: waited out as in Read, not taken for
@@ -404,7 +389,7 @@ class WindowsEnv final : public Env {
           Sleep(1);
           continue;
         }
-        return Fail(ERROR_DISK_FULL, FileOperation::kWrite);
+        return Fail(FileOperation::kWrite, ERROR_DISK_FULL);
       }
       from += put;
       size -= put;
@@ -416,13 +401,13 @@ class WindowsEnv final : public Env {
     LARGE_INTEGER start = {};
     start.QuadPart = offset;
     if (!SetFilePointerEx(AsNative(handle), start, nullptr, FILE_BEGIN)) {
-      return Translate(FileOperation::kRead);
+      return Fail(FileOperation::kRead);
     }
     return 0;
   }
 
   int Close(Handle handle) override {
-    if (!CloseHandle(AsNative(handle))) return Translate(FileOperation::kClose);
+    if (!CloseHandle(AsNative(handle))) return Fail(FileOperation::kClose);
     return 0;
   }
 
