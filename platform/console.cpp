@@ -20,30 +20,6 @@ constexpr char kRestoreCursor[] = "\0338";
 // What the end of the run writes: the terminal's own colour, the cursor at its place.
 constexpr char kLeave[] = "\x1b[39m\0338";
 
-// The longest control sequence that puts the cursor somewhere: two numbers of 10 digits.
-constexpr std::size_t kCursorSequenceSize = 24;
-
-// The control sequence that puts the cursor at 1-based `column`, `row`, into `out`; returns
-// its length.
-std::size_t CursorSequence(int column, int row, char (&out)[kCursorSequenceSize]) {
-  std::size_t length = 0;
-  // Every byte is put only where there is room, which the compiler can see for itself.
-  const auto put = [&](char byte) {
-    if (length < sizeof out) out[length++] = byte;
-  };
-  const auto put_number = [&](int number) {
-    length = static_cast<std::size_t>(
-        std::to_chars(out + length, out + sizeof out, number < 0 ? 0 : number).ptr - out);
-  };
-  put('\x1b');
-  put('[');
-  put_number(row);
-  put(';');
-  put_number(column);
-  put('H');
-  return length;
-}
-
 // A terminal that says it cannot move the cursor or change colour gets nothing, like a file.
 bool TerminalCanDraw(Env& env, Handle handle) {
   if (!env.IsTerminal(handle)) return false;
@@ -79,13 +55,17 @@ GlyphEncoding LocaleGlyphEncoding(Env& env) {
   return GlyphEncodingForCodeset(codeset != nullptr ? codeset : "");
 }
 
-void Console::Take(Env& env, Handle handle, GlyphEncoding encoding, bool active) {
+void Console::Take(Env& env, Handle handle, bool active) {
+  NativeConsole* native = env.SystemConsole();
+  const NativeConsole::Taken taken =
+      native != nullptr ? native->Take(handle) : NativeConsole::Taken::kNotAConsole;
   env_ = &env;
   handle_ = handle;
-  native_ = nullptr;
-  by_calls_ = false;
-  encoding_ = encoding;
-  active_ = active;
+  native_ = taken == NativeConsole::Taken::kYes ? native : nullptr;
+  by_calls_ = native_ != nullptr && !native_->ReadsSequences();
+  // The buffer holds code page 437 bytes; the system's console shows them in its own.
+  encoding_ = native_ != nullptr ? GlyphEncoding::kCp437 : LocaleGlyphEncoding(env);
+  active_ = active && taken != NativeConsole::Taken::kUnusable;
   failed_ = false;
   colour_ = kNoColour;
   length_ = 0;
@@ -94,39 +74,14 @@ void Console::Take(Env& env, Handle handle, GlyphEncoding encoding, bool active)
 void Console::AttachToStandardError(Env& env) {
   const Handle handle = env.StandardStream(Stream::kError);
   if (!env.IsTerminal(handle)) return;
-  NativeConsole* native = env.SystemConsole();
-  if (native == nullptr) {
-    TakeStandardError(env, LocaleGlyphEncoding(env));
-    return;
-  }
-  // The buffer holds code page 437 bytes; the system's console shows them in its own.
-  TakeStandardError(env, GlyphEncoding::kCp437);
-  if (native->Take(handle) != NativeConsole::Taken::kYes) {
-    active_ = false;
-    return;
-  }
-  native_ = native;
-  by_calls_ = !native->ReadsSequences();
-}
-
-void Console::TakeStandardError(Env& env, GlyphEncoding encoding) {
-  const Handle handle = env.StandardStream(Stream::kError);
-  Take(env, handle, encoding, TerminalCanDraw(env, handle));
+  const bool system_console = env.SystemConsole() != nullptr;
+  Take(env, handle, TerminalCanDraw(env, handle));
+  // Where the system has a console of its own, a terminal that it does not take is not drawn.
+  if (system_console && native_ == nullptr) active_ = false;
 }
 
 void Console::AttachToStandardOutput(Env& env) {
-  const Handle handle = env.StandardStream(Stream::kOutput);
-  NativeConsole* native = env.SystemConsole();
-  const NativeConsole::Taken taken =
-      native != nullptr ? native->Take(handle) : NativeConsole::Taken::kNotAConsole;
-  if (taken == NativeConsole::Taken::kNotAConsole) {
-    Take(env, handle, LocaleGlyphEncoding(env), true);
-    return;
-  }
-  Take(env, handle, GlyphEncoding::kCp437, taken == NativeConsole::Taken::kYes);
-  if (!active_) return;
-  native_ = native;
-  by_calls_ = !native->ReadsSequences();
+  Take(env, env.StandardStream(Stream::kOutput), true);
 }
 
 template <typename Call>
@@ -150,9 +105,11 @@ void Console::Clear() {
 
 void Console::MoveTo(int column, int row) {
   if (DrawnByCall([=](NativeConsole& native) { return native.MoveTo(column, row); })) return;
-  char sequence[kCursorSequenceSize];
-  const std::size_t length = CursorSequence(column, row, sequence);
-  for (std::size_t k = 0; k < length; ++k) Put(sequence[k]);
+  Put("\x1b[");
+  PutNumber(row);
+  Put(';');
+  PutNumber(column);
+  Put('H');
 }
 
 void Console::SetForeground(int colour) {

@@ -87,10 +87,9 @@ class Console {
   void Flush();
 
  private:
-  // Takes standard error with `encoding`, where it is a terminal that can draw.
-  void TakeStandardError(Env& env, GlyphEncoding encoding);
-  // Takes `handle` afresh with `encoding`, drawing or not as `active` says.
-  void Take(Env& env, Handle handle, GlyphEncoding encoding, bool active);
+  // Takes `handle` afresh, through the system's console where that takes it, drawing where
+  // `active` says and the console, if it is one, can say how it stands.
+  void Take(Env& env, Handle handle, bool active);
   // Where the console is drawn with the system's calls: hands on what is buffered, then makes
   // the call, and returns true. False where control sequences do the drawing.
   template <typename Call>
