@@ -1,7 +1,7 @@
 #include "platform/failure.h"
 
-#include <charconv>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/program_exit.h"
 
@@ -90,12 +90,7 @@ std::size_t FormatRuntimeError(char* out, std::size_t capacity, int number, cons
   writer.Reserve(sizeof kCutEnd - 1);
   writer.Put("Runtime error ");
   // Three digits, as the PC runtime wrote them: "Runtime error 002".
-  char digits[3] = {'0', '0', '0'};
-  char number_text[3];
-  const auto result = std::to_chars(number_text, number_text + sizeof number_text, number % 1000);
-  const auto length = static_cast<std::size_t>(result.ptr - number_text);
-  for (std::size_t k = 0; k < length; ++k) digits[3 - length + k] = number_text[k];
-  for (const char digit : digits) writer.Put(digit);
+  for (const int unit : {100, 10, 1}) writer.Put(static_cast<char>('0' + number / unit % 10));
   writer.Put(" at ");
   writer.Put(operation);
   if (file.name != nullptr) {
