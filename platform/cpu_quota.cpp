@@ -35,31 +35,26 @@ int Processors(long long quota, long long period) {
   return processors > 1 << 20 ? 1 << 20 : static_cast<int>(processors);
 }
 
+// ReadSmallFile of the file `name` in folder `group`.
+bool ReadGroupFile(const char* group, const char* name, char (&text)[64]) {
+  char path[kPath];
+  return std::snprintf(path, sizeof path, "%s/%s", group, name) < static_cast<int>(sizeof path) &&
+         ReadSmallFile(path, text, sizeof text);
+}
+
 // The quota of the group in folder `group`: cpu.max ("max 100000", "200000 100000"), or the
 // version 1 pair (a quota of -1 for none).
 int GroupProcessors(const char* group, bool version2) {
-  char path[kPath];
   char text[64];
   if (version2) {
-    if (std::snprintf(path, sizeof path, "%s/cpu.max", group) >= static_cast<int>(sizeof path) ||
-        !ReadSmallFile(path, text, sizeof text) || std::strncmp(text, "max", 3) == 0) {
-      return 0;
-    }
+    if (!ReadGroupFile(group, "cpu.max", text) || std::strncmp(text, "max", 3) == 0) return 0;
     char* rest = nullptr;
     const long long quota = std::strtoll(text, &rest, 10);
     return Processors(quota, std::strtoll(rest, nullptr, 10));
   }
-  if (std::snprintf(path, sizeof path, "%s/cpu.cfs_quota_us", group) >=
-          static_cast<int>(sizeof path) ||
-      !ReadSmallFile(path, text, sizeof text)) {
-    return 0;
-  }
+  if (!ReadGroupFile(group, "cpu.cfs_quota_us", text)) return 0;
   const long long quota = std::strtoll(text, nullptr, 10);
-  if (std::snprintf(path, sizeof path, "%s/cpu.cfs_period_us", group) >=
-          static_cast<int>(sizeof path) ||
-      !ReadSmallFile(path, text, sizeof text)) {
-    return 0;
-  }
+  if (!ReadGroupFile(group, "cpu.cfs_period_us", text)) return 0;
   return Processors(quota, std::strtoll(text, nullptr, 10));
 }
 
