@@ -103,20 +103,18 @@ class Env {
   virtual int Rewind(Handle handle, std::int64_t offset) = 0;
   virtual int Close(Handle handle) = 0;
 
-  // Reading a file on disk in place, where the system can map one: Map maps up to `size` bytes
-  // from byte `offset`, a multiple of kMapAlignment, as far as the file goes, into *view and
-  // *count. It returns kNotMappable where the system maps no files, kNoRoom where it has no
-  // room for the view now (an address-space limit, too many maps), and kStreamOnly for a file
-  // whose size says nothing of its bytes (0, or sysfs's 4096 for a few bytes), which is read
-  // as a stream is; nothing is mapped then. A mapped byte the file loses while it is mapped
-  // reads as 0, and Unmap of that view then fails as a read would, so a log that shrinks under
-  // the reader ends the run with a read error, never with a signal.
+  // Reading a file on disk in place, where the system can map one: Map maps up to its first
+  // `size` bytes, as far as the file goes, into *view and *count. It returns kNotMappable where the
+  // system maps no files, kNoRoom where it has no room for the view now (an address-space limit,
+  // too many maps), and kStreamOnly for a file whose size says nothing of its bytes (0, or sysfs's
+  // 4096 for a few bytes), which is read as a stream is; nothing is mapped then. A mapped byte the
+  // file loses while it is mapped reads as 0, and Unmap of that view then fails as a read would, so
+  // a log that shrinks under the reader ends the run with a read error, never with a signal.
   static constexpr int kNotMappable = -1;
   static constexpr int kNoRoom = -2;
   static constexpr int kStreamOnly = -3;
-  static constexpr std::int64_t kMapAlignment = 65536;
-  virtual int Map(Handle /*handle*/, std::int64_t /*offset*/, std::size_t /*size*/,
-                  const unsigned char** /*view*/, std::size_t* /*count*/) {
+  virtual int Map(Handle /*handle*/, std::size_t /*size*/, const unsigned char** /*view*/,
+                  std::size_t* /*count*/) {
     return kNotMappable;
   }
   virtual int Unmap(Handle /*handle*/, const unsigned char* /*view*/, std::size_t /*count*/) {

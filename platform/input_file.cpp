@@ -43,7 +43,7 @@ InputFile::Kind InputFile::Prepare() {
   least_end_ = place.size;
   if (place.size <= place.offset) return Kind::kOnDisk;
   std::size_t count = 0;
-  const int error = env_->Map(handle_, 0, static_cast<std::size_t>(place.size), &view_, &count);
+  const int error = env_->Map(handle_, static_cast<std::size_t>(place.size), &view_, &count);
   if (error == Env::kStreamOnly) {
     least_end_ = 0;
     return Kind::kStream;

@@ -389,7 +389,7 @@ class PosixEnv final : public Env {
     return 0;
   }
 
-  int Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
+  int Map(Handle handle, std::size_t size, const unsigned char** view,
           std::size_t* count) override {
     const int fd = static_cast<int>(handle);
     if (Injected(Call::kMap, fd) != 0) return Translate(errno, FileOperation::kRead);
@@ -399,9 +399,8 @@ class PosixEnv final : public Env {
     *count = 0;
     // A file whose size is given as 0 may still hold bytes (/proc): those are read.
     if (info.st_size == 0) return kStreamOnly;
-    if (info.st_size <= offset) return 0;
-    const auto left = static_cast<std::uint64_t>(info.st_size - offset);
-    const std::size_t length = left < size ? static_cast<std::size_t>(left) : size;
+    const auto whole = static_cast<std::uint64_t>(info.st_size);
+    const std::size_t length = whole < size ? static_cast<std::size_t>(whole) : size;
     MappedView* slot = nullptr;
     for (MappedView& mapped : mapped_views) {
       if (mapped.begin.load() == nullptr) {
@@ -411,7 +410,7 @@ class PosixEnv final : public Env {
     }
     // Every slot taken: more views than the reader ever keeps, so reading is the safe way.
     if (slot == nullptr) return kNotMappable;
-    void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
+    void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED) {
       if (errno == ENOMEM || errno == EAGAIN) return kNoRoom;
       return errno == ENODEV ? kStreamOnly : Translate(errno, FileOperation::kRead);

@@ -2,7 +2,7 @@
 // the progress box (the line count, then the record pass from the log's first byte), once
 // without it; the log named, redirected from a file or piped. The run sequence calls one of the
 // two and hears through a LogWatcher what it must do on the way; everything else about how the
-// log is read (the buffer or the mapped windows, the threads, the vector scan) stays in log/.
+// log is read (the buffer or the map, the slices on threads, the vector scan) stays below it.
 //
 // Both give the same table and the same counts for the same bytes: n is the line count up to
 // the first 0x1A, and the records read are the first n of the log, or fewer where its physical

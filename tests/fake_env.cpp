@@ -175,10 +175,9 @@ void FakeEnv::CountForCut(const Open& open) {
   // wholly past it is lost, which the system reports; the rest of the cut's own page is not.
   constexpr std::size_t kPage = 4096;
   for (auto& [at, view] : views_) {
-    if (view.path != cutFile || view.offset + view.count <= cutTo) continue;
-    const std::size_t kept = cutTo > view.offset ? cutTo - view.offset : 0;
-    for (std::size_t k = kept; k < view.count; ++k) view.bytes[k] = 0;
-    view.lost = (kept + kPage - 1) / kPage * kPage < view.count;
+    if (view.path != cutFile || view.count <= cutTo) continue;
+    for (std::size_t k = cutTo; k < view.count; ++k) view.bytes[k] = 0;
+    view.lost = (cutTo + kPage - 1) / kPage * kPage < view.count;
   }
 }
 
@@ -240,27 +239,24 @@ int FakeEnv::Close(Handle handle) {
   return 0;
 }
 
-int FakeEnv::Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
-                 std::size_t* count) {
+int FakeEnv::Map(Handle handle, std::size_t size, const unsigned char** view, std::size_t* count) {
   const Open& open = open_.at(handle);
   const bool regular = open.path.empty() ? standardInputIsRegular : open.path != "temporary";
   if (!mapsFiles || !regular) return kNotMappable;
-  if (offset % kMapAlignment != 0) throw std::invalid_argument("Map at an unaligned offset");
   if (const int error = Injected("map", open.path)) return error;
   CountForCut(open);
   const std::string& contents = Contents(open);
-  const auto from = std::min(static_cast<std::size_t>(offset), contents.size());
-  *count = std::min(size, contents.size() - from);
+  *count = std::min(size, contents.size());
   if (*count > mapRoom || mapped_bytes_ > mapRoom - *count) {
     *count = 0;
     return kNoRoom;
   }
   mapped_bytes_ += *count;
-  NoteIfCut(open, static_cast<std::size_t>(offset), size, *count);
+  NoteIfCut(open, 0, size, *count);
   auto copy = std::make_unique<unsigned char[]>(std::max<std::size_t>(*count, 1));
-  std::copy_n(reinterpret_cast<const unsigned char*>(contents.data()) + from, *count, copy.get());
+  std::copy_n(reinterpret_cast<const unsigned char*>(contents.data()), *count, copy.get());
   *view = copy.get();
-  views_[*view] = View{std::move(copy), *count, false, open.path, from};
+  views_[*view] = View{std::move(copy), *count, false, open.path};
   mostMappedViews = std::max(mostMappedViews, ++mappedViews);
   if (++maps_ == shrinkAfterMap) {
     Contents(open).clear();

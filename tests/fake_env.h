@@ -162,8 +162,7 @@ class FakeEnv : public Env {
   int Write(Handle handle, const void* buffer, std::size_t size) override;
   int Rewind(Handle handle, std::int64_t offset) override;
   int Close(Handle handle) override;
-  int Map(Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
-          std::size_t* count) override;
+  int Map(Handle handle, std::size_t size, const unsigned char** view, std::size_t* count) override;
   int Unmap(Handle handle, const unsigned char* view, std::size_t count) override;
   bool FileOnDisk(Handle handle, FilePlace* place) override;
   bool IsTerminal(Handle handle) override;
@@ -223,7 +222,6 @@ class FakeEnv : public Env {
     std::size_t count = 0;
     bool lost = false;  // the file shrank under it
     std::string path;
-    std::size_t offset = 0;  // the file's byte at its start
   };
   std::string uncut_;  // cutFile's bytes before the cut
   std::map<const unsigned char*, View> views_;

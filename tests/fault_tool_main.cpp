@@ -59,9 +59,9 @@ class FaultToolEnv final : public diz::Env {
     return system_.Rewind(handle, offset);
   }
   int Close(diz::Handle handle) override { return system_.Close(handle); }
-  int Map(diz::Handle handle, std::int64_t offset, std::size_t size, const unsigned char** view,
+  int Map(diz::Handle handle, std::size_t size, const unsigned char** view,
           std::size_t* count) override {
-    return system_.Map(handle, offset, size, view, count);
+    return system_.Map(handle, size, view, count);
   }
   int Unmap(diz::Handle handle, const unsigned char* view, std::size_t count) override {
     return system_.Unmap(handle, view, count);

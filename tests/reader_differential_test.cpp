@@ -415,7 +415,7 @@ struct Reading {
 };
 
 // Where the pieces of a long log are laid: a stretch of filler this long before them.
-constexpr std::size_t kStretch = static_cast<std::size_t>(Env::kMapAlignment);
+constexpr std::size_t kStretch = 65536;
 
 // The log "LOG" in a fake file layer, open and read as `reading` says.
 struct TestLog {
