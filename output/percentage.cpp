@@ -42,21 +42,13 @@ Extended Round(Extended value, bool half, bool sticky) {
   return value;
 }
 
-// i / n for 1 <= i < n, by long division one bit at a time: the remainder stays below n, so
-// doubling it never overflows.
+// i / n for 1 <= i < n, by long division one bit at a time until the quotient's top bit is set:
+// the remainder stays below n, so doubling it never overflows.
 Extended Quotient(std::uint64_t i, std::uint64_t n) {
   std::uint64_t remainder = i;
   int scale = 0;
   std::uint64_t quotient = 0;
-  while (quotient == 0) {
-    remainder <<= 1;
-    ++scale;
-    if (remainder >= n) {
-      remainder -= n;
-      quotient = 1;
-    }
-  }
-  for (int bit = 1; bit < 64; ++bit) {
+  while ((quotient & kTopBit) == 0) {
     remainder <<= 1;
     ++scale;
     quotient <<= 1;
