@@ -27,7 +27,8 @@ constexpr std::string_view kHeaderRule =
 constexpr std::string_view kBottom =
     "@X01 `---------------------------------------------------------------------------'@PON@";
 
-static_assert(kBulletinStartSize == kTop.size() + kLineEnd.size());
+// What CheckHolds reads of a file: as much as a bulletin's first line with its CR LF.
+constexpr std::size_t kBulletinStartSize = kTop.size() + kLineEnd.size();
 // A row's speed stands from column 73 to the frame at 78.
 static_assert(kMostCpsDigits <= 78 - 73, "a longer speed needs a wider column in the rows");
 
@@ -64,6 +65,28 @@ void WriteRow(OutputFile& out, int rank, const TopEntry& entry) {
   out.Write(kLineEnd);
 }
 
+// Reads the first bytes of the regular file at `handle` and ends the run unless they look like
+// a bulletin: none at all, the bulletin's first line with its CR LF, or a start of that line cut
+// short, as a full disk leaves it.
+void CheckHolds(Env& env, Handle handle, const FileLabel& label) {
+  unsigned char start[kBulletinStartSize] = {};
+  std::size_t held = 0;
+  while (held < sizeof start) {
+    std::size_t count = 0;
+    if (const int error = env.Read(handle, start + held, sizeof start - held, &count); error != 0) {
+      RuntimeError(env, error, "read", label);
+    }
+    if (count == 0) break;
+    held += count;
+  }
+  char bulletin_start[kBulletinStartSize];
+  std::memcpy(bulletin_start, kTop.data(), kTop.size());
+  std::memcpy(bulletin_start + kTop.size(), kLineEnd.data(), kLineEnd.size());
+  if (std::memcmp(start, bulletin_start, held) != 0) {
+    RuntimeError(env, kAccessDenied, "create", WithRemark(label, kNotBulletin));
+  }
+}
+
 }  // namespace
 
 void WriteBulletin(OutputFile& out, const TopTable& table) {
@@ -75,13 +98,6 @@ void WriteBulletin(OutputFile& out, const TopTable& table) {
   for (int r = 1; r <= TopTable::kRanks; ++r) WriteRow(out, r, table.rank(r));
   WriteLine(out, kRule);
   WriteLine(out, kBottom);
-}
-
-bool LooksLikeBulletin(const unsigned char* bytes, std::size_t count) {
-  char start[kBulletinStartSize];
-  std::memcpy(start, kTop.data(), kTop.size());
-  std::memcpy(start + kTop.size(), kLineEnd.data(), kLineEnd.size());
-  return count <= kBulletinStartSize && std::memcmp(bytes, start, count) == 0;
 }
 
 void CheckStreamsAreNotLog(Env& env, const char* log_path) {
@@ -127,28 +143,6 @@ void CheckBulletinIsNotLog(Env& env, const char* bulletin_path, Handle log) {
                  WithRemark(FileLabel::Path(bulletin_path), kSameAsLog));
   }
 }
-
-namespace {
-
-// Reads the first bytes of the regular file at `handle` and ends the run when they are not a
-// bulletin's.
-void CheckHolds(Env& env, Handle handle, const FileLabel& label) {
-  unsigned char start[kBulletinStartSize] = {};
-  std::size_t held = 0;
-  while (held < sizeof start) {
-    std::size_t count = 0;
-    if (const int error = env.Read(handle, start + held, sizeof start - held, &count); error != 0) {
-      RuntimeError(env, error, "read", label);
-    }
-    if (count == 0) break;
-    held += count;
-  }
-  if (!LooksLikeBulletin(start, held)) {
-    RuntimeError(env, kAccessDenied, "create", WithRemark(label, kNotBulletin));
-  }
-}
-
-}  // namespace
 
 // Done under the lock, so that what is looked at is what the run then replaces.
 void CheckBulletinMayBeReplaced(Env& env, const OutputFile& out) {

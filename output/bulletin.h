@@ -8,8 +8,6 @@
 #ifndef DIZ10OVA_OUTPUT_BULLETIN_H_
 #define DIZ10OVA_OUTPUT_BULLETIN_H_
 
-#include <cstddef>
-
 #include "platform/env.h"
 #include "platform/output_file.h"
 #include "rank/top_table.h"
@@ -37,12 +35,6 @@ void CheckBulletinMayBeReplaced(Env& env, const OutputFile& out);
 // regular file that does not look like a bulletin; said before the log is read from the
 // keyboard. Looks only: nothing is created, locked or written.
 void CheckPathMayBeReplaced(Env& env, const char* path);
-
-// Whether the first `count` bytes of a file, all it holds when `count` is below
-// kBulletinStartSize, look like a bulletin: none at all, the bulletin's first line with its
-// CR LF, or a start of that line cut short, as a full disk leaves it.
-constexpr std::size_t kBulletinStartSize = 95;
-bool LooksLikeBulletin(const unsigned char* bytes, std::size_t count);
 
 }  // namespace diz
 
