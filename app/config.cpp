@@ -39,14 +39,12 @@ class ConfigText {
     }
   }
 
-  // The next character, or -1 at the physical end of the file.
+  // The next character, or -1 at the physical end of the file; Get moves past the one found.
   int Peek() {
     if (next_ == kNotRead) next_ = wide_ ? ReadWide() : Byte();
     return next_;
   }
-  void Get() {
-    if (Peek() >= 0) next_ = kNotRead;
-  }
+  void Get() { next_ = kNotRead; }
 
   // Puts `character` on `line`: a byte as it is, a UTF-16 character as UTF-8; a surrogate
   // without its pair is left out.
@@ -119,8 +117,11 @@ void ReadLine(ConfigText& text, BoundedString& line) {
   }
 }
 
-// Returns whether the line went on past the 79 bytes kept, before any 0x00.
-bool TakePath(const BoundedString& line, char (&path)[kPathCapacity + 1]) {
+// Reads the next line into `path`, up to its first 79 bytes and before any 0x00; returns whether
+// the line went on past them.
+bool ReadPath(ConfigText& text, char (&path)[kPathCapacity + 1]) {
+  BoundedString line;
+  ReadLine(text, line);
   std::size_t length = 0;
   while (length < kPathCapacity && length < line.size() && line.data()[length] != '\0') {
     path[length] = line.data()[length];
@@ -128,17 +129,6 @@ bool TakePath(const BoundedString& line, char (&path)[kPathCapacity + 1]) {
   }
   path[length] = '\0';
   return length == kPathCapacity && line.size() > length && line.data()[length] != '\0';
-}
-
-// Reads the first two lines of `file`, already open, into the two paths.
-void ReadConfig(InputFile& file, Config& config) {
-  BoundedString line;
-  ConfigText text(file);
-  ReadLine(text, line);
-  config.logPathCut = TakePath(line, config.logPath);
-  line.Clear();
-  ReadLine(text, line);
-  config.bulletinPathCut = TakePath(line, config.bulletinPath);
 }
 
 // The names in the current folder that are "diz10ova.CNF" in another case: the first two, and
@@ -189,7 +179,9 @@ void LoadConfig(Env& env, Config& config) {
         env.CurrentDirectory(folder, sizeof folder) ? WithRemark(label, " in", folder) : label);
   }
   file.Attach(handle, FileLabel::Path(name));
-  ReadConfig(file, config);
+  ConfigText text(file);
+  config.logPathCut = ReadPath(text, config.logPath);
+  config.bulletinPathCut = ReadPath(text, config.bulletinPath);
   file.Close();
 }
 
