@@ -1,12 +1,9 @@
 #include "app/run.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <initializer_list>
+#include <cstdio>
 
 #include "log/transfer_log.h"
 #include "output/bulletin.h"
-#include "output/progress_screen.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/output_file.h"
@@ -15,24 +12,6 @@
 
 namespace diz {
 namespace {
-
-// Before the first byte of the log is read: a log that is the bulletin ends the run here, and a
-// sysop whose log comes from the keyboard (an empty first line, run by hand) is told so, once
-// line 2 is known to name a file the run may replace: a stray empty first line puts the log's
-// path there, which is refused at once rather than after the keyboard's end.
-void BeforeReading(Env& env, const Config& config, Handle log) {
-  CheckBulletinIsNotLog(env, config.bulletinPath, log);
-  if (config.logPath[0] == '\0' && env.IsTerminal(log)) {
-    CheckPathMayBeReplaced(env, config.bulletinPath);
-    char how[64];
-    std::size_t length = 0;
-    for (const char* part : {"; end it with ", kEndOfInputKeys, "."}) {
-      for (const char* c = part; *c != '\0' && length + 1 < sizeof how; ++c) how[length++] = *c;
-    }
-    how[length] = '\0';
-    WriteNotice(env, "reading the transfer log from the terminal", nullptr, how);
-  }
-}
 
 // At the bulletin point, before the file is opened. Notices go below the progress box, which
 // is put away first; the box's clear screen wiped out line 1's warnings, so they are said again.
@@ -66,7 +45,19 @@ class RunWatcher final : public LogWatcher {
  public:
   RunWatcher(Env& env, RunState& state) : env_(env), state_(state) {}
 
-  void Opened(Handle log) override { BeforeReading(env_, state_.config, log); }
+  // A log that is the bulletin ends the run here, and a sysop whose log comes from the keyboard
+  // (an empty first line, run by hand) is told so, once line 2 is known to name a file the run
+  // may replace: a stray empty first line puts the log's path there, which is refused at once
+  // rather than after the keyboard's end.
+  void Opened(Handle log) override {
+    CheckBulletinIsNotLog(env_, state_.config.bulletinPath, log);
+    if (state_.config.logPath[0] == '\0' && env_.IsTerminal(log)) {
+      CheckPathMayBeReplaced(env_, state_.config.bulletinPath);
+      char how[64];
+      (void)std::snprintf(how, sizeof how, "; end it with %s.", kEndOfInputKeys);
+      WriteNotice(env_, "reading the transfer log from the terminal", nullptr, how);
+    }
+  }
   void Counted(std::int64_t n) override {
     state_.n = n;
     state_.screen.DrawBox(env_);
