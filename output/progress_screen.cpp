@@ -40,7 +40,6 @@ void ProgressScreen::DrawBox(Env& env) {
     DrawFrame(true);
     console_.EndRedrawn();
   }
-  shown_ = -1;
   next_change_ = 1;
   SetExitHook(&Leave, this);
   console_.LeaveOnInterrupt();
@@ -74,17 +73,15 @@ void ProgressScreen::DrawFrame(bool around_number) {
 }
 
 void ProgressScreen::Update(std::int64_t i, std::int64_t n) {
+  // i is at or past next_change_ and the percentage never falls: its number is not the one shown.
   const int percentage = Percentage(i, n);
-  if (percentage != shown_) {
-    shown_ = percentage;
-    char digits[4];
-    const auto result = std::to_chars(digits, digits + sizeof digits, percentage);
-    console_.SetForeground(kCyan);
-    console_.MoveTo(kPercentageColumn, kPercentageRow);
-    console_.Write(digits, static_cast<std::size_t>(result.ptr - digits));
-    console_.RestoreCursor();
-    console_.Flush();
-  }
+  char digits[4];
+  const auto result = std::to_chars(digits, digits + sizeof digits, percentage);
+  console_.SetForeground(kCyan);
+  console_.MoveTo(kPercentageColumn, kPercentageRow);
+  console_.Write(digits, static_cast<std::size_t>(result.ptr - digits));
+  console_.RestoreCursor();
+  console_.Flush();
   if (!console_.active() || percentage == 100) {
     next_change_ = kNever;
     return;

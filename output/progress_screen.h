@@ -47,7 +47,6 @@ class ProgressScreen {
 
   Console console_;
   std::int64_t next_change_ = kNever;  // the first record number whose percentage is not shown
-  int shown_ = -1;
   bool hooked_ = false;
 };
 
