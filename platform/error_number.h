@@ -34,8 +34,15 @@ int ErrorNumberFromWindowsError(unsigned long code, FileOperation operation);
 // The rules both systems share. A code that says only that the device failed is a read fault
 // or a write fault by what was being done; a code no table knows is a disk read error on a
 // read, a disk write error on a write or close, and access denied on an open or create.
-int DeviceFaultNumber(FileOperation operation);
-int UnknownCodeNumber(FileOperation operation);
+inline int DeviceFaultNumber(FileOperation operation) {
+  const bool reading = operation == FileOperation::kRead || operation == FileOperation::kOpen;
+  return reading ? kReadFault : kWriteFault;
+}
+inline int UnknownCodeNumber(FileOperation operation) {
+  if (operation == FileOperation::kRead) return kDiskReadError;
+  const bool writing = operation == FileOperation::kWrite || operation == FileOperation::kClose;
+  return writing ? kDiskWriteError : kAccessDenied;
+}
 
 }  // namespace diz
 
