@@ -547,17 +547,12 @@ class PosixEnv final : public Env {
     // The program itself runs in the "C" locale; the user's is taken only long enough to ask,
     // and its answer copied before the locale it points into goes away.
     static char codeset[64];
-    char previous[256] = "C";
-    if (const char* current = std::setlocale(LC_CTYPE, nullptr)) {
-      const std::size_t length = std::strlen(current);
-      if (length < sizeof previous) std::memcpy(previous, current, length + 1);
-    }
     if (std::setlocale(LC_CTYPE, "") == nullptr) return nullptr;
     const char* name = nl_langinfo(CODESET);
     const std::size_t length = name != nullptr ? std::strlen(name) : 0;
     const bool fits = length < sizeof codeset;
     if (fits) std::memcpy(codeset, name != nullptr ? name : "", length + 1);
-    (void)std::setlocale(LC_CTYPE, previous);  // back to the locale that was just in force
+    (void)std::setlocale(LC_CTYPE, "C");
     return fits ? codeset : nullptr;
   }
 
