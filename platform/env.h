@@ -16,21 +16,16 @@ namespace diz {
 
 using Handle = std::intptr_t;
 
-// Whether paths follow Windows' rules: a backslash separates folders, blanks at the end of a
-// name are dropped, and a path's bytes are characters (see OpenForReading). Elsewhere a
-// backslash and a blank are bytes of a file name like any other, and file names are UTF-8 by
-// convention.
+// Where Windows differs. Its paths follow its rules (kWindowsPaths): a backslash separates
+// folders, blanks at the end of a name are dropped, and a path's bytes are characters (see
+// OpenForReading); elsewhere a backslash and a blank are bytes of a file name like any other,
+// and file names are UTF-8 by convention. Its console ends input typed at it at a Ctrl-Z that
+// starts a line, once Enter sends the line (kEndOfInputKeys).
 #ifdef _WIN32
 inline constexpr bool kWindowsPaths = true;
-#else
-inline constexpr bool kWindowsPaths = false;
-#endif
-
-// The keys that end input typed at the terminal: on Windows the console ends it at a Ctrl-Z
-// that starts a line, once Enter sends the line.
-#ifdef _WIN32
 inline constexpr char kEndOfInputKeys[] = "Ctrl-Z and Enter";
 #else
+inline constexpr bool kWindowsPaths = false;
 inline constexpr char kEndOfInputKeys[] = "Ctrl-D";
 #endif
 
