@@ -99,8 +99,7 @@ void Console::Stop() {
 
 void Console::Clear() {
   if (DrawnByCall([](NativeConsole& native) { return native.Clear(); })) return;
-  Put("\x1b[2J");
-  Put("\x1b[H");
+  Put("\x1b[2J\x1b[H");
 }
 
 void Console::MoveTo(int column, int row) {
@@ -188,7 +187,10 @@ void Console::Flush() {
   if (!active_ || length_ == 0) return;
   const std::size_t length = length_;
   length_ = 0;
-  WriteBuffer(buffer_, length);
+  // The screen is only a courtesy: a terminal that went away must not end the run.
+  const bool written = native_ != nullptr ? native_->Write(buffer_, length)
+                                          : env_->Write(handle_, buffer_, length) == 0;
+  if (!written) Stop();
 }
 
 void Console::Put(char byte) {
@@ -220,13 +222,6 @@ void Console::PutGlyph(unsigned char byte) {
   char bytes[4] = {};
   const std::size_t length = EncodeUtf8(Cp437Glyph(byte), bytes);
   for (std::size_t k = 0; k < length; ++k) Put(bytes[k]);
-}
-
-void Console::WriteBuffer(const char* bytes, std::size_t length) {
-  // The screen is only a courtesy: a terminal that went away must not end the run.
-  const bool written =
-      native_ != nullptr ? native_->Write(bytes, length) : env_->Write(handle_, bytes, length) == 0;
-  if (!written) Stop();
 }
 
 }  // namespace diz

@@ -31,7 +31,7 @@ GlyphEncoding GlyphEncodingForCodeset(const char* codeset);
 GlyphEncoding LocaleGlyphEncoding(Env& env);
 
 // Whether the terminal behind standard error can show the progress box: there is one, and
-// TERM does not call it "dumb". Console::Attach draws on standard error only when this holds.
+// TERM does not call it "dumb". AttachToStandardError draws only where this holds.
 bool ProgressBoxCanShow(Env& env);
 
 class Console {
@@ -99,7 +99,6 @@ class Console {
   void Put(const char* bytes);
   void PutNumber(int number);
   void PutGlyph(unsigned char byte);
-  void WriteBuffer(const char* bytes, std::size_t length);
 
   static constexpr std::size_t kBufferSize = 512;
   static constexpr int kNoColour = -1;
