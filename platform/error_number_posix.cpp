@@ -10,7 +10,7 @@ struct Translation {
   int number;
 };
 
-// The README shows this table; keep the two in step.
+// The developers' document shows this table; keep the two in step.
 constexpr Translation kTranslations[] = {
     {ENOTDIR, kPathNotFound},    {ENAMETOOLONG, kPathNotFound}, {ELOOP, kPathNotFound},
     {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},   {EACCES, kAccessDenied},
