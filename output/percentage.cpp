@@ -5,24 +5,6 @@ namespace {
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
-struct Wide {
-  std::uint64_t high;
-  std::uint64_t low;
-};
-
-Wide Multiply(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t a_low = a & 0xFFFFFFFF;
-  const std::uint64_t a_high = a >> 32;
-  const std::uint64_t b_low = b & 0xFFFFFFFF;
-  const std::uint64_t b_high = b >> 32;
-  const std::uint64_t low_low = a_low * b_low;
-  const std::uint64_t low_high = a_low * b_high;
-  const std::uint64_t high_low = a_high * b_low;
-  const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFF) + (high_low & 0xFFFFFFFF);
-  return {a_high * b_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
-          (middle << 32) | (low_low & 0xFFFFFFFF)};
-}
-
 // A positive number significand * 2^-scale, the significand's top bit set.
 struct Extended {
   std::uint64_t significand;
@@ -64,14 +46,18 @@ Extended Quotient(std::uint64_t i, std::uint64_t n) {
 }
 
 Extended TimesHundred(Extended value) {
-  const Wide product = Multiply(value.significand, 100);
+  // The product in two words, from the significand's halves: each times 100 fits in 64 bits.
+  const std::uint64_t low_half = (value.significand & 0xFFFFFFFF) * 100;
+  const std::uint64_t middle = (value.significand >> 32) * 100 + (low_half >> 32);
+  const std::uint64_t high = middle >> 32;
+  const std::uint64_t low = (middle << 32) | (low_half & 0xFFFFFFFF);
   // The product is at least 100 * 2^63, so its high word is never 0 and has under 8 bits: the
   // shift is at least 1.
   int shift = 1;
-  while ((product.high >> shift) != 0) ++shift;
-  const std::uint64_t kept = (product.high << (64 - shift)) | (product.low >> shift);
-  const bool half = ((product.low >> (shift - 1)) & 1) != 0;
-  const bool sticky = (product.low & ((std::uint64_t{1} << (shift - 1)) - 1)) != 0;
+  while ((high >> shift) != 0) ++shift;
+  const std::uint64_t kept = (high << (64 - shift)) | (low >> shift);
+  const bool half = ((low >> (shift - 1)) & 1) != 0;
+  const bool sticky = (low & ((std::uint64_t{1} << (shift - 1)) - 1)) != 0;
   return Round({kept, value.scale - shift}, half, sticky);
 }
 
