@@ -28,7 +28,6 @@ ProgressScreen::~ProgressScreen() {
 
 void ProgressScreen::DrawBox(Env& env) {
   console_.AttachToStandardError(env);
-  if (!console_.active()) return;
   console_.Clear();
   DrawFrame(false);
   console_.LineBreak();
