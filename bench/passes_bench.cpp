@@ -33,10 +33,6 @@ class MemoryEnv final : public Env {
   int Lock(Handle) override { return 5; }
   int Truncate(Handle) override { return 5; }
   int CreateTemporary(Handle*, const char**) override { return 5; }
-  int CreateBeside(const char*, char*, std::size_t, Handle*) override { return 5; }
-  int Rename(const char*, const char*) override { return 5; }
-  int Remove(const char*) override { return 5; }
-  bool Exists(const char*) override { return false; }
   Handle StandardStream(Stream) override { return 0; }
   int Read(Handle, void* buffer, std::size_t size, std::size_t* count) override {
     const std::size_t left = bytes_.size() - position_;

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/error_number.h"
+
 namespace diz {
 
 using Handle = std::intptr_t;
@@ -78,14 +80,19 @@ class Env {
   // Creates a file with no name, open for writing and reading, gone when the process ends.
   // `place` names where it lives, for the failure message.
   virtual int CreateTemporary(Handle* handle, const char** place) = 0;
-  // For a file replaced whole: creates a new, empty file for writing beside `path`, named `path`
-  // with a suffix of the process's own (its name into `name`, of `size` bytes); Rename then gives
-  // it the name `to` in one step, in the place of what had it (a link itself, not the file it
-  // leads to). Exists tells whether anything (a file, a folder, a device) is at `path`.
-  virtual int CreateBeside(const char* path, char* name, std::size_t size, Handle* handle) = 0;
-  virtual int Rename(const char* from, const char* to) = 0;
-  virtual int Remove(const char* path) = 0;
-  virtual bool Exists(const char* path) = 0;
+  // For a file replaced whole, as the viewer's pictures are: creates a new, empty file for
+  // writing beside `path`, named `path` with a suffix of the process's own (its name into
+  // `name`, of `size` bytes); Rename then gives it the name `to` in one step, in the place of
+  // what had it (a link itself, not the file it leads to). Exists tells whether anything (a
+  // file, a folder, a device) is at `path`. Pictures are drawn only where LoadFunctions loads
+  // their library; elsewhere these are never asked for, and fail.
+  virtual int CreateBeside(const char* /*path*/, char* /*name*/, std::size_t /*size*/,
+                           Handle* /*handle*/) {
+    return kAccessDenied;
+  }
+  virtual int Rename(const char* /*from*/, const char* /*to*/) { return kAccessDenied; }
+  virtual int Remove(const char* /*path*/) { return kAccessDenied; }
+  virtual bool Exists(const char* /*path*/) { return false; }
   virtual Handle StandardStream(Stream stream) = 0;
 
   // Reads up to `size` bytes; *count is 0 only at the physical end of the file.

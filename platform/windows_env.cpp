@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -310,38 +309,6 @@ class WindowsEnv final : public Env {
     }
     *handle = FromNative(file);
     return 0;
-  }
-
-  int CreateBeside(const char* path, char* name, std::size_t size, Handle* handle) override {
-    for (int k = 0; k < 100; ++k) {
-      const int length = std::snprintf(name, size, "%s.%lu-%d.new", path, GetCurrentProcessId(), k);
-      if (length < 0 || static_cast<std::size_t>(length) >= size) {
-        return Fail(FileOperation::kCreate, ERROR_FILENAME_EXCED_RANGE);
-      }
-      const HANDLE file =
-          CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) {
-        *handle = FromNative(file);
-        return 0;
-      }
-      // A name left by an earlier process of the same number is passed by.
-      if (GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    return Fail(FileOperation::kCreate);
-  }
-
-  int Rename(const char* from, const char* to) override {
-    if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return Fail(FileOperation::kCreate);
-    return 0;
-  }
-
-  int Remove(const char* path) override {
-    if (!DeleteFileA(path)) return Fail(FileOperation::kCreate);
-    return 0;
-  }
-
-  bool Exists(const char* path) override {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
   }
 
   Handle StandardStream(Stream stream) override {
