@@ -121,7 +121,6 @@ void Console::SetForeground(int colour) {
 }
 
 void Console::ResetForeground() {
-  if (!active_) return;
   colour_ = kNoColour;
   if (DrawnByCall([](NativeConsole& native) { return native.RestoreColours(); })) return;
   Put(kDefaultForeground);
