@@ -219,14 +219,10 @@ class PosixEnv final : public Env {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Translate(errno, FileOperation::kOpen, path);
     struct stat info;
-    if (fstat(fd, &info) != 0) {
-      const int error = errno;
+    const int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0) {
       close(fd);
       return Translate(error, FileOperation::kOpen);
-    }
-    if (S_ISDIR(info.st_mode)) {
-      close(fd);
-      return Translate(EISDIR, FileOperation::kOpen);
     }
     *handle = fd;
     return 0;
