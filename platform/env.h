@@ -100,8 +100,9 @@ class Env {
   // Hands over all `size` bytes or fails: a write that stores fewer bytes fails with 101.
   virtual int Write(Handle handle, const void* buffer, std::size_t size) = 0;
   // Moves back to byte `offset` of a file on disk: the first byte of a file opened by
-  // CreateTemporary, or where standard input stood when the run began; or the first byte of a
-  // file opened by OpenForWriting, after a look at what it held, for it to be written over.
+  // CreateTemporary, or of a log read through the buffer, or where standard input stood when the
+  // run began, for the box's second pass; or the first byte of a file opened by OpenForWriting,
+  // after a look at what it held, for it to be written over.
   virtual int Rewind(Handle handle, std::int64_t offset) = 0;
   virtual int Close(Handle handle) = 0;
 
