@@ -1,24 +1,16 @@
 #include "rank/read_log.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "rank/record_pass.h"
 
 namespace diz {
-namespace {
-
-int ThreadsFor(Env& env, TransferLog& log) {
-  return RecordPass::ThreadsFor(log.file().size_at_open(), env);
-}
-
-}  // namespace
 
 LogRead ReadLogOnce(Env& env, TransferLog& log, const char* path, LogRecord& record,
                     TopTable& table, LogWatcher& watcher) {
   log.Open(path, false);
   watcher.Opened(log.file().handle());
-  RecordPass pass(env, log.file(), ThreadsFor(env, log));
+  RecordPass pass(env, log.file(), RecordPass::ThreadsFor(env, log.file()));
   pass.ReadAll(record, table);
   // As after the two passes: a log cut under the reading ends the run here.
   log.Close();
@@ -32,23 +24,22 @@ LogRead ReadLogTwice(Env& env, TransferLog& log, const char* path, LogRecord& re
   watcher.Opened(log.file().handle());
   // A log on disk is read on the same threads in both passes; a stream is counted as it is
   // copied, and its copy, a file on disk of its own, may be read on threads.
-  std::optional<RecordPass> pass;
   std::int64_t n = 0;
   if (log.copying()) {
     n = log.CountAndCopy();
     log.Rewind();
-    pass.emplace(env, log.file(), ThreadsFor(env, log));
-  } else {
-    pass.emplace(env, log.file(), ThreadsFor(env, log));
-    n = pass->CountLines();
+  }
+  RecordPass pass(env, log.file(), RecordPass::ThreadsFor(env, log.file()));
+  if (!log.copying()) {
+    n = pass.CountLines();
     log.Rewind();
   }
   watcher.Counted(n);
-  pass->ReadFirst(n, record, table, watcher);
-  if (!pass->complete()) watcher.EndedEarly();
+  pass.ReadFirst(n, record, table, watcher);
+  if (!pass.complete()) watcher.EndedEarly();
   // A log cut under the reading ends the run here, before any bulletin.
   log.Close();
-  return {n, pass->read()};
+  return {n, pass.read()};
 }
 
 }  // namespace diz

@@ -38,8 +38,8 @@ class RecordPass {
   static constexpr std::int64_t kThreadsPayFrom = std::int64_t{8} << 20;
   static constexpr int kMostThreads = 8;
   // The processors are asked of `env` only for a log that large: that takes a few files' reads.
-  static int ThreadsFor(std::int64_t size, Env& env) {
-    if (size < kThreadsPayFrom) return 1;
+  static int ThreadsFor(Env& env, const InputFile& log) {
+    if (log.size_at_open() < kThreadsPayFrom) return 1;
     const int processors = env.ProcessorCount();
     return processors >= 3 ? processors : 1;
   }
