@@ -4,7 +4,6 @@
 #include <limits>
 #include <new>
 
-#include "log/line_tally.h"
 #include "log/log_format.h"
 
 namespace diz {
@@ -43,9 +42,6 @@ std::int64_t RecordPass::CountLines() {
 }
 
 void RecordPass::ReadAll(LogRecord& record, TopTable& table) {
-  read_ = 0;
-  fixed_ = false;
-  complete_ = true;
   if (!Sliced()) {
     ReadRest(record, table);
     return;
@@ -57,10 +53,8 @@ void RecordPass::ReadAll(LogRecord& record, TopTable& table) {
 
 void RecordPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
                            LogWatcher& watcher) {
-  read_ = 0;
   fixed_ = true;
   lines_ = n;
-  complete_ = true;
   watcher_ = &watcher;
   if (n <= 0) return;
   if (!Sliced()) {
@@ -92,9 +86,10 @@ bool RecordPass::Sliced() {
 void RecordPass::FindEdges(Shared& shared, int k) {
   Slice& slice = shared.slices[k];
   slice.begin = k == 0 ? slice.share : AfterFirstLineEnd(slice.share, shared.last);
-  slice.before = k == 0 ? -1 : slice.begin[-1];
   slice.end = k + 1 == shared.count ? shared.last
                                     : AfterFirstLineEnd(shared.slices[k + 1].share, shared.last);
+  slice.tally = LineTally(LineScanInUse(), k == 0 ? -1 : slice.begin[-1]);
+  slice.tally.Enter(slice.begin);
 }
 
 std::shared_ptr<RecordPass::Shared> RecordPass::MakeShared() {
@@ -113,17 +108,14 @@ void RecordPass::WalkSlices(Work work) {
     shared.work = work;
     ++shared.round;
     shared.ready = preload_ ? 0 : threads_;
-    shared.walking = started_ ? running_ : threads_ - 1;
+    shared.walking = threads_ - 1 - static_cast<int>(std::count(left_.begin(), left_.end(), true));
   }
   shared.given.notify_all();
-  if (!started_) {
-    started_ = true;
+  // The threads are started in the first round and serve every round after it.
+  if (shared.round == 1) {
     for (int k = 1; k < threads_; ++k) {
       auto* start = new (std::nothrow) ThreadStart{shared_, k};
-      if (start != nullptr && env_.StartThread(RunThread, start, kThreadStack)) {
-        ++running_;
-        continue;
-      }
+      if (start != nullptr && env_.StartThread(RunThread, start, kThreadStack)) continue;
       delete start;
       left_[k] = true;  // a thread the system did not start: its slice is walked here
       const std::lock_guard<std::mutex> lock(shared.mutex);
@@ -176,12 +168,10 @@ void RecordPass::Walk(Env& env, Shared& shared, int k, Work work) {
   slice.table = TopTable();
   slice.records = 0;
   slice.stop = slice.begin;
-  LineTally tally(LineScanInUse(), slice.before);
-  tally.Enter(slice.begin);
   if (work != Work::kLines) {
     InputFile bytes(slice.begin, slice.end);
     LogRecord record{};
-    RecordReader reader(bytes, record, work == Work::kBoth ? &tally : nullptr);
+    RecordReader reader(bytes, record, work == Work::kBoth ? &slice.tally : nullptr);
     // The walk ends at the record the slice's end cuts off, or, where a 0x1A fixes n, after
     // the n-th line's as the slice counts them.
     for (;;) {
@@ -200,11 +190,7 @@ void RecordPass::Walk(Env& env, Shared& shared, int k, Work work) {
     }
     env.DropPages(slice.begin, static_cast<std::size_t>(slice.end - slice.begin));
   }
-  if (work == Work::kRecords) return;
-  tally.Cover(slice.end);
-  slice.endOfText = tally.fixed();
-  slice.lines = tally.fixed() ? tally.lines() : tally.ends();
-  slice.openLine = tally.open_line();
+  if (work != Work::kRecords) slice.tally.Cover(slice.end);
 }
 
 void RecordPass::FixLines() {
@@ -212,13 +198,10 @@ void RecordPass::FixLines() {
   bool open_line = false;
   fixed_ = true;
   for (int k = 0; k < threads_; ++k) {
-    const Slice& slice = shared_->slices[k];
-    if (slice.endOfText) {
-      lines_ = ends + slice.lines;
-      return;
-    }
-    ends += slice.lines;
-    open_line = slice.openLine;
+    const LineTally& tally = shared_->slices[k].tally;
+    ends += tally.ends();
+    open_line = tally.open_line();
+    if (tally.fixed()) break;
   }
   lines_ = ends + (open_line ? 1 : 0);
 }

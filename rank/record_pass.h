@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 
+#include "log/line_tally.h"
 #include "log/log_record.h"
 #include "log/record_reader.h"
 #include "platform/env.h"
@@ -59,7 +60,8 @@ class RecordPass {
   RecordPass(const RecordPass&) = delete;
   RecordPass& operator=(const RecordPass&) = delete;
 
-  // The line count n of the log from where it stands.
+  // The line count n of the log from where it stands. A pass reads the records once, by one
+  // of ReadAll and ReadFirst.
   std::int64_t CountLines();
   // The one reading of a run without the box: n and the first n records, into `table`.
   void ReadAll(LogRecord& record, TopTable& table);
@@ -80,16 +82,13 @@ class RecordPass {
     const unsigned char* share = nullptr;
     const unsigned char* begin = nullptr;
     const unsigned char* end = nullptr;
-    int before = -1;  // the byte in front of `begin`, -1 at the log's first
     // The walk: the whole records from `begin`, the ten fastest of them, and where the first
     // record not read begins: the one the slice's end cut off, or the first past its n.
     const unsigned char* stop = nullptr;
     std::int64_t records = 0;
     TopTable table;
-    // The slice's line ends, or, where a 0x1A stands in it, its lines in front of that 0x1A.
-    bool endOfText = false;
-    std::int64_t lines = 0;
-    bool openLine = false;  // without a 0x1A: the slice's last byte is inside a line
+    // The slice's lines from `begin`, up to its first 0x1A, which fixes the tally.
+    LineTally tally{nullptr};
   };
   enum class Work { kLines, kRecords, kBoth };
   // What the threads share with the calling one; each thread holds it until it ends. The
@@ -124,7 +123,7 @@ class RecordPass {
   // Walks `slice` for `work`; the records walked, its pages are dropped from the map through
   // `env`, on the walking thread, so that the threads take the map down, not the process's end.
   static void Walk(Env& env, Shared& shared, int k, Work work);
-  // Where slice k begins and ends.
+  // Where slice k begins and ends, and its line tally from there.
   static void FindEdges(Shared& shared, int k);
   // n from the slices' lines.
   void FixLines();
@@ -140,8 +139,6 @@ class RecordPass {
   const int threads_;
   std::shared_ptr<Shared> shared_;  // only where the log is read in slices
   bool preload_ = false;            // the log is brought into memory as the slices are walked
-  bool started_ = false;
-  int running_ = 0;                        // the threads started
   std::array<bool, kMostThreads> left_{};  // the slices whose thread did not start
   std::int64_t read_ = 0;
   bool fixed_ = false;
