@@ -467,14 +467,28 @@ class PosixEnv final : public Env {
   }
 
   void Preload(const unsigned char* view, std::size_t count) override {
-    // Read, not faulted in through the map: the system's read-ahead then keeps the disk busy
-    // ahead of the reads, where each fault would wait for its own. The bytes land in the cache
-    // the map reads; one not brought in, read or not, comes in as the walk reads it.
+    // The stretch at the file's first byte is read through the file, which sets the system's
+    // read-ahead going as for a file read from its start; the rest is faulted in through the
+    // map (Linux's MADV_POPULATE_READ, 5.14, by its number, which older headers lack), whose
+    // faults then meet that read-ahead, with nothing copied. Faulted in from the start, each
+    // fault waited for its own read; read through wholly, the copies cost more than the faults
+    // at 10^7 records. A byte not brought in, or refused by an older kernel, comes in as the
+    // walk reads it.
     for (const MappedView& mapped : mapped_views) {
       const unsigned char* begin = mapped.begin.load();
       if (begin == nullptr || view < begin || view >= begin + mapped.count.load()) continue;
+      if (view != begin) {
+#if defined(__linux__)
+        constexpr int kPopulateRead = 22;
+        const auto from = reinterpret_cast<std::uintptr_t>(view) & ~(page_size - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): madvise takes the page's address
+        (void)madvise(reinterpret_cast<void*>(from),
+                      reinterpret_cast<std::uintptr_t>(view) + count - from, kPopulateRead);
+#endif
+        return;
+      }
       unsigned char scratch[std::size_t{1} << 16];
-      auto offset = static_cast<off_t>(view - begin);
+      off_t offset = 0;
       for (std::size_t left = count; left > 0;) {
         const ssize_t got =
             pread(mapped.fd, scratch, left < sizeof scratch ? left : sizeof scratch, offset);
