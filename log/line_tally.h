@@ -19,10 +19,7 @@ class LineTally {
   // The tally of the log from its start, or, with `before`, of a part of it that begins after
   // the byte `before`: a LF first is then part of a CR's line end, and a 0x1A first ends a line
   // only after a byte that is inside one.
-  explicit LineTally(Scan scan, int before = -1)
-      : scan_(scan),
-        after_cr_(before == kCr),
-        open_line_(before >= 0 && before != kCr && before != kLf) {}
+  explicit LineTally(Scan scan, int before = -1) : scan_(scan), last_(before) {}
 
   // The bytes from `chunk` on are a fresh chunk of the log, none of them tallied yet.
   void Enter(const unsigned char* chunk) { tallied_ = chunk; }
@@ -32,10 +29,10 @@ class LineTally {
   void Cover(const unsigned char* up_to) {
     if (fixed_ || up_to <= tallied_) return;
     const LineScan scan = scan_(tallied_, up_to);
-    ends_ += scan.ends - (after_cr_ && *tallied_ == kLf ? 1 : 0);
-    if (scan.stop != tallied_) Step(scan.stop[-1]);
+    ends_ += scan.ends - (after_cr() && *tallied_ == kLf ? 1 : 0);
+    if (scan.stop != tallied_) last_ = scan.stop[-1];
     tallied_ = scan.stop;
-    if (scan.stop != up_to) Fix();
+    fixed_ = scan.stop != up_to;
   }
 
   // The first byte not tallied yet; the bytes before it in the chunk are.
@@ -54,42 +51,29 @@ class LineTally {
   void Advance(std::int64_t ends, const unsigned char* to) {
     if (to == tallied_) return;
     ends_ += ends;
-    Step(to[-1]);
+    last_ = to[-1];
     tallied_ = to;
   }
 
   // Whether the last byte tallied is a CR, whose LF, if one comes next, ends no line.
-  bool after_cr() const { return after_cr_; }
+  bool after_cr() const { return last_ == kCr; }
 
   // The physical end is reached: every byte is tallied, and the count is fixed.
-  void Finish() {
-    if (!fixed_) Fix();
-  }
+  void Finish() { fixed_ = true; }
 
   bool fixed() const { return fixed_; }
   // The line ends tallied, and whether the last byte tallied is inside a line.
   std::int64_t ends() const { return ends_; }
-  bool open_line() const { return open_line_; }
+  bool open_line() const { return last_ >= 0 && last_ != kCr && last_ != kLf; }
   // The line count n, once fixed.
-  std::int64_t lines() const { return lines_; }
+  std::int64_t lines() const { return ends_ + (open_line() ? 1 : 0); }
 
  private:
-  void Step(unsigned char last) {
-    after_cr_ = last == kCr;
-    open_line_ = last != kCr && last != kLf;
-  }
-  void Fix() {
-    fixed_ = true;
-    lines_ = ends_ + (open_line_ ? 1 : 0);
-  }
-
   Scan scan_;
   const unsigned char* tallied_ = nullptr;
   std::int64_t ends_ = 0;
-  bool after_cr_ = false;   // the last byte tallied is a CR, so a LF next is part of its end
-  bool open_line_ = false;  // bytes tallied since the last line end
+  int last_;  // the last byte tallied, or the one in front of the first; -1 for none
   bool fixed_ = false;
-  std::int64_t lines_ = 0;
 };
 
 }  // namespace diz
