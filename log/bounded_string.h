@@ -32,7 +32,6 @@ class BoundedString {
     Append(reinterpret_cast<const unsigned char*>(value.data()), value.size());
   }
 
-  bool full() const { return length_ == kCapacity; }
   std::size_t size() const { return length_; }
   const char* data() const { return bytes_; }
   std::string_view view() const { return {bytes_, length_}; }

@@ -46,15 +46,6 @@ bool ReadField(InputFile& log, bool cps_field, LineTally* tally, Keep keep) {
   }
 }
 
-void KeepCpsText(LogRecord& record, const unsigned char* bytes, std::int64_t size) {
-  if (record.cpsLength < kCpsTextCapacity) {
-    const std::int64_t room = kCpsTextCapacity - record.cpsLength;
-    std::memcpy(record.cpsText + record.cpsLength, bytes,
-                static_cast<std::size_t>(size < room ? size : room));
-  }
-  record.cpsLength += size;
-}
-
 // The last comma in front of `stop` of the record that starts at `start`, which a record of
 // seven commas has. The bytes of a mapped log that shrinks turn to zeros under the reader, so
 // they may no longer hold the commas the masks found: the search then ends at `start`, and the
@@ -91,13 +82,19 @@ bool ReadWholeRecord(InputFile& log, LogRecord& record, LineTally* tally) {
   for (BoundedString* field : FieldsOf(record)) {
     const bool ended =
         ReadField(log, false, tally, [field](const unsigned char* bytes, std::ptrdiff_t n) {
-          if (!field->full()) field->Append(bytes, static_cast<std::size_t>(n));
+          field->Append(bytes, static_cast<std::size_t>(n));
         });
     if (!ended) return false;
   }
-  const bool complete = ReadField(
-      log, true, tally,
-      [&record](const unsigned char* bytes, std::ptrdiff_t n) { KeepCpsText(record, bytes, n); });
+  const bool complete =
+      ReadField(log, true, tally, [&record](const unsigned char* bytes, std::ptrdiff_t n) {
+        if (record.cpsLength < kCpsTextCapacity) {
+          const std::int64_t room = kCpsTextCapacity - record.cpsLength;
+          std::memcpy(record.cpsText + record.cpsLength, bytes,
+                      static_cast<std::size_t>(n < room ? n : room));
+        }
+        record.cpsLength += n;
+      });
   record.cps = ConvertCps(record.cpsText, record.cpsLength);
   return complete;
 }
