@@ -161,8 +161,7 @@ class WalkTally {
 
   // Hands the line ends counted to the tally, unless it was fixed meanwhile.
   void Flush() {
-    if (tally_ != nullptr && !tally_->fixed() && at_ > tally_->tallied())
-      tally_->Advance(ends_, at_);
+    if (tally_ != nullptr && !tally_->fixed()) tally_->Advance(ends_, at_);
   }
 
  private:
@@ -321,19 +320,6 @@ struct RecordWalk {
 
   using Step = RecordReader::Step;
 
-  // The byte reader's reading of the record at the buffer's position, the `done`-th: what the
-  // walk does next, as the walk's own Step would say, refilling the buffer as it goes.
-  static Step ReadByBytes(InputFile& log, LineTally* tally, LogRecord& record, Cps threshold,
-                          std::int64_t done, const unsigned char** cut) {
-    const unsigned char* const begin = log.begin();
-    const std::uint64_t refills = log.refills();
-    if (!ReadWholeRecord(log, record, tally)) {
-      *cut = begin;
-      return {done, false, false, false};
-    }
-    return {done, true, record.cps > threshold, log.refills() != refills};
-  }
-
   // Reads up to `count` records and stops early: after one above `threshold`, which it copies
   // into `record` (taken); in front of a record too near the end of the bytes at hand to be
   // read in place, unless it is the reading call's first (the call read `before` records
@@ -360,22 +346,17 @@ struct RecordWalk {
       if (!found && before + done > 0) return {done, true, false, true};
       if (kTally && Fixes(tally, found ? stop + 1 : log.end())) return {done, true, false, false};
       ++done;
-      if (!found) {
-        const Step step = ReadByBytes(log, kTally ? tally : nullptr, record, threshold, done, cut);
-        if (!step.complete || step.taken || step.atEdge) return step;
-        continue;
+      const std::uint64_t refills = log.refills();
+      if (found) {
+        TakeRecord(log, record, begin, seventh, stop, threshold, true);
+      } else if (!ReadWholeRecord(log, record, kTally ? tally : nullptr)) {
+        *cut = begin;
+        return {done, false, false, false};
       }
-      TakeRecord(log, record, begin, seventh, stop, threshold, true);
-      if (record.cps > threshold) return {done, true, true, false};
+      const bool refilled = log.refills() != refills;
+      if (record.cps > threshold || refilled) return {done, true, record.cps > threshold, refilled};
     }
     return {done, true, false, false};
-  }
-
-  template <class Ops, bool kTally>
-  static RecordReader::Step Read(InputFile& log, LineTally* tally, LogRecord& record, Cps threshold,
-                                 std::int64_t count, std::int64_t before,
-                                 const unsigned char** cut) {
-    return Walk<Ops, kTally>(log, tally, record, threshold, count, before, cut);
   }
 
 #if defined(DIZ10OVA_WIDE)
@@ -389,10 +370,8 @@ struct RecordWalk {
 #endif
 };
 
-}  // namespace
-
-namespace {
 RecordReader::Scan scan_in_use = RecordReader::Scan::kWide;
+
 }  // namespace
 
 void RecordReader::UseScan(Scan scan) { scan_in_use = scan; }
@@ -401,13 +380,12 @@ RecordReader::RecordReader(InputFile& log, LogRecord& record, LineTally* tally)
     : log_(log),
       record_(record),
       tally_(tally),
-      lines_before_(tally != nullptr ? tally->ends() : 0),
-      walk_(RecordWalk::Read<PortableOps, false>),
-      walk_tallied_(RecordWalk::Read<PortableOps, true>) {
+      walk_(RecordWalk::Walk<PortableOps, false>),
+      walk_tallied_(RecordWalk::Walk<PortableOps, true>) {
   const Scan scan = scan_in_use;
   if (scan != Scan::kPortable) {
-    walk_ = RecordWalk::Read<BaselineOps, false>;
-    walk_tallied_ = RecordWalk::Read<BaselineOps, true>;
+    walk_ = RecordWalk::Walk<BaselineOps, false>;
+    walk_tallied_ = RecordWalk::Walk<BaselineOps, true>;
   }
 #if defined(DIZ10OVA_WIDE)
   if (scan == Scan::kWide && HasWideInstructions()) {

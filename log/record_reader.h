@@ -32,7 +32,7 @@ class RecordReader {
   static void UseScan(Scan scan);
 
   // Reads into `record`. With a `tally`, the bytes read are tallied as they go by until the
-  // tally is fixed, and the line ends it has already counted stand in front of the first record.
+  // tally is fixed.
   RecordReader(InputFile& log, LogRecord& record, LineTally* tally = nullptr);
 
   // What a ReadRecords call did: how many records it read, and whether the last of them is
@@ -89,13 +89,12 @@ class RecordReader {
                         std::int64_t count, std::int64_t before, const unsigned char** cut);
 
   // The records of the fixed count not read yet, and whether more than those were read.
-  std::int64_t LinesLeft() const { return tally_->lines() - lines_before_ - read_; }
+  std::int64_t LinesLeft() const { return tally_->lines() - read_; }
   bool PastLines() const { return tally_ != nullptr && tally_->fixed() && LinesLeft() < 0; }
 
   InputFile& log_;
   LogRecord& record_;
   LineTally* tally_;
-  std::int64_t lines_before_;
   std::int64_t read_ = 0;
   Walk walk_;
   Walk walk_tallied_;
