@@ -42,13 +42,12 @@ std::int64_t RecordPass::CountLines() {
 }
 
 void RecordPass::ReadAll(LogRecord& record, TopTable& table) {
-  if (!Sliced()) {
-    ReadRest(record, table);
-    return;
+  if (Sliced()) {
+    WalkSlices(Work::kBoth);
+    FixLines();
+    TakeSlices(table);
   }
-  WalkSlices(Work::kBoth);
-  FixLines();
-  TakeSlices(record, table);
+  ReadRest(record, table);
 }
 
 void RecordPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
@@ -57,12 +56,11 @@ void RecordPass::ReadFirst(std::int64_t n, LogRecord& record, TopTable& table,
   lines_ = n;
   watcher_ = &watcher;
   if (n <= 0) return;
-  if (!Sliced()) {
-    ReadRest(record, table);
-    return;
+  if (Sliced()) {
+    WalkSlices(Work::kRecords);
+    TakeSlices(table);
   }
-  WalkSlices(Work::kRecords);
-  TakeSlices(record, table);
+  ReadRest(record, table);
 }
 
 bool RecordPass::Sliced() {
@@ -206,7 +204,7 @@ void RecordPass::FixLines() {
   lines_ = ends + (open_line ? 1 : 0);
 }
 
-void RecordPass::TakeSlices(LogRecord& record, TopTable& table) {
+void RecordPass::TakeSlices(TopTable& table) {
   const unsigned char* at = shared_->slices[0].begin;
   for (int k = 0; k < threads_ && read_ < lines_; ++k) {
     Slice& slice = shared_->slices[k];
@@ -223,7 +221,6 @@ void RecordPass::TakeSlices(LogRecord& record, TopTable& table) {
     at = slice.stop;
   }
   log_.Consume(at);
-  ReadRest(record, table);
 }
 
 void RecordPass::ReadRest(LogRecord& record, TopTable& table) {

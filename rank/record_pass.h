@@ -127,8 +127,8 @@ class RecordPass {
   static void FindEdges(Shared& shared, int k);
   // n from the slices' lines.
   void FixLines();
-  // The slices' records taken in order into `table`, then the rest read from where they end.
-  void TakeSlices(LogRecord& record, TopTable& table);
+  // The slices' records taken in order into `table`, the log consumed up to where they end.
+  void TakeSlices(TopTable& table);
   // Reads the records from where the log stands by the calling thread, up to n once fixed,
   // tallying the lines meanwhile where n is not.
   void ReadRest(LogRecord& record, TopTable& table);
