@@ -48,8 +48,8 @@ class RecordReader {
   // line's. Stops at the last record wanted, or at the end of the bytes at hand: in front of
   // a record that runs past them, so that a caller can tell of the records read before the
   // reader waits for more, and after it where it is the call's first, so that a caller sees
-  // each new window before a record in it is read. The record the physical end cut off ends
-  // the reading; it is left in the record, not offered: the end of a window read as a log of
+  // each new buffer before a record in it is read. The record the physical end cut off ends
+  // the reading; it is left in the record, not offered: the end of a slice read as a log of
   // its own is not the log's.
   template <class Table>
   Records ReadRecords(Table& table, std::int64_t count) {

@@ -33,7 +33,7 @@ class LogWatcher {
   virtual void Opened(Handle log) = 0;
   // Two passes: the line count gave `n`; the record pass comes next.
   virtual void Counted(std::int64_t n) = 0;
-  // Two passes: the first `records` of the n are read, told at the latest at each window or
+  // Two passes: the first `records` of the n are read, told at the latest at each slice or
   // buffer of the log the record pass reads; a call may tell many records at once.
   virtual void RecordsRead(std::int64_t records) = 0;
   // Two passes: the log's physical end came before its n-th record, which ends the pass.
