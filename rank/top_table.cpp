@@ -5,14 +5,12 @@ namespace diz {
 TopEntry* TopTable::MakeRoom(Cps cps) {
   int p = 0;
   while (p < kRanks && rows_[p].cps >= cps) ++p;
-  if (p == kRanks) return nullptr;
   for (int k = kRanks - 1; k > p; --k) rows_[k] = rows_[k - 1];
   return &rows_[p];
 }
 
 void TopTable::Place(const LogRecord& record) {
   TopEntry* row = MakeRoom(record.cps);
-  if (row == nullptr) return;
   row->cps = record.cps;
   row->alias = record.alias;
   row->date = record.date;

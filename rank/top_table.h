@@ -40,8 +40,8 @@ class TopTable {
 
  private:
   void Place(const LogRecord& record);
-  // Moves the rows below the first rank slower than `cps` down one and returns that rank's row,
-  // or nullptr when there is none.
+  // Moves the rows below the first rank slower than `cps` down one and returns that rank's row;
+  // `cps` beats rank 10, so there is one.
   TopEntry* MakeRoom(Cps cps);
 
   TopEntry rows_[kRanks];
