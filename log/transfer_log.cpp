@@ -21,10 +21,9 @@ void TransferLog::Open(const char* path, bool twice) {
   file_.Open(path);
   if (file_.Prepare() != InputFile::Kind::kStream || !twice) return;
   const char* directory = "";
-  if (const int error = env_.CreateTemporary(&copy_, &directory); error != 0) {
-    RuntimeError(env_, error, "create", FileLabel{"temporary file in", directory});
-  }
+  const int error = env_.CreateTemporary(&copy_, &directory);
   copy_label_ = FileLabel{"temporary file in", directory};
+  if (error != 0) RuntimeError(env_, error, "create", copy_label_);
 }
 
 std::int64_t TransferLog::CountAndCopy() {
