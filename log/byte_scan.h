@@ -115,6 +115,25 @@ inline BlockMasks ScanBlockPortable(const unsigned char* block) {
 
 #if defined(DIZ10OVA_SSE2)
 
+// The baseline tier's operations on 16 bytes at once, in which its scans are written once for
+// SSE2 and NEON.
+using Bytes16 = __m128i;
+inline Bytes16 Load16(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline Bytes16 Splat16(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+inline Bytes16 Equal16(Bytes16 a, Bytes16 b) { return _mm_cmpeq_epi8(a, b); }
+inline Bytes16 Or16(Bytes16 a, Bytes16 b) { return _mm_or_si128(a, b); }
+// The bits of `a` that are not in `b`.
+inline Bytes16 Without16(Bytes16 a, Bytes16 b) { return _mm_andnot_si128(b, a); }
+inline Bytes16 Minus16(Bytes16 a, Bytes16 b) { return _mm_sub_epi8(a, b); }
+inline bool Any16(Bytes16 a) { return _mm_movemask_epi8(a) != 0; }
+// The sum of the 16 bytes.
+inline std::int64_t Sum16(Bytes16 a) {
+  const __m128i sums = _mm_sad_epu8(a, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+}
+
 inline std::uint64_t MoveMask(__m128i a, __m128i b, __m128i c, __m128i d) {
   return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(a))) |
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(b))) << 16 |
@@ -122,12 +141,42 @@ inline std::uint64_t MoveMask(__m128i a, __m128i b, __m128i c, __m128i d) {
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(d))) << 48;
 }
 
+inline int CountBitsBaseline(std::uint64_t mask) { return CountBitsPortable(mask); }
+
+#elif defined(DIZ10OVA_NEON)
+
+using Bytes16 = uint8x16_t;
+inline Bytes16 Load16(const unsigned char* p) { return vld1q_u8(p); }
+inline Bytes16 Splat16(unsigned char byte) { return vdupq_n_u8(byte); }
+inline Bytes16 Equal16(Bytes16 a, Bytes16 b) { return vceqq_u8(a, b); }
+inline Bytes16 Or16(Bytes16 a, Bytes16 b) { return vorrq_u8(a, b); }
+inline Bytes16 Without16(Bytes16 a, Bytes16 b) { return vbicq_u8(a, b); }
+inline Bytes16 Minus16(Bytes16 a, Bytes16 b) { return vsubq_u8(a, b); }
+inline bool Any16(Bytes16 a) { return vmaxvq_u8(a) != 0; }
+inline std::int64_t Sum16(Bytes16 a) { return vaddlvq_u8(a); }
+
+// NEON has no movemask: weight each lane's 0xFF by its bit and add neighbours up in three
+// pairwise steps until 64 bits are left.
+inline std::uint64_t MoveMask(uint8x16_t a, uint8x16_t b, uint8x16_t c, uint8x16_t d) {
+  const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  uint8x16_t sum = vpaddq_u8(vpaddq_u8(vandq_u8(a, bits), vandq_u8(b, bits)),
+                             vpaddq_u8(vandq_u8(c, bits), vandq_u8(d, bits)));
+  sum = vpaddq_u8(sum, sum);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+}
+
+inline int CountBitsBaseline(std::uint64_t mask) {
+  return static_cast<int>(vaddv_u8(vcnt_u8(vcreate_u8(mask))));
+}
+
+#endif
+
+#if defined(DIZ10OVA_SSE2) || defined(DIZ10OVA_NEON)
+
 // A CR, or a LF whose byte before (`before`, the same lanes one byte back) is no CR: 0xFF.
-inline __m128i LineEnds(__m128i bytes, __m128i before) {
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  return _mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
-                      _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf)));
+inline Bytes16 LineEnds(Bytes16 bytes, Bytes16 before) {
+  const Bytes16 cr = Splat16(kCr);
+  return Or16(Equal16(bytes, cr), Without16(Equal16(bytes, Splat16(kLf)), Equal16(before, cr)));
 }
 
 // The first byte is taken alone, so that every load of the bytes before stays in the stretch.
@@ -136,60 +185,65 @@ inline __m128i LineEnds(__m128i bytes, __m128i before) {
 inline LineScan ScanLinesBaseline(const unsigned char* begin, const unsigned char* end) {
   if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesPortable(begin, end);
   if (*begin == kEndOfText) return {0, begin};
-  const __m128i eot = _mm_set1_epi8(static_cast<char>(kEndOfText));
-  const __m128i zero = _mm_setzero_si128();
+  const Bytes16 eot = Splat16(kEndOfText);
   std::int64_t ends = *begin == kCr || *begin == kLf;
   const unsigned char* p = begin + 1;
   bool stopped = false;
   while (!stopped && static_cast<std::size_t>(end - p) >= kScanBlock) {
-    __m128i counts = zero;
+    Bytes16 counts = Splat16(0);
     for (int k = 0; k < 63 && static_cast<std::size_t>(end - p) >= kScanBlock; ++k) {
-      __m128i bytes[4];
-      __m128i before[4];
+      Bytes16 bytes[4];
+      Bytes16 before[4];
       for (std::ptrdiff_t j = 0; j < 4; ++j) {
-        bytes[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
-        before[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j - 1));
+        bytes[j] = Load16(p + 16 * j);
+        before[j] = Load16(p + 16 * j - 1);
       }
-      const __m128i eots =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes[0], eot), _mm_cmpeq_epi8(bytes[1], eot)),
-                       _mm_or_si128(_mm_cmpeq_epi8(bytes[2], eot), _mm_cmpeq_epi8(bytes[3], eot)));
-      if (_mm_movemask_epi8(eots) != 0) {
+      const Bytes16 eots = Or16(Or16(Equal16(bytes[0], eot), Equal16(bytes[1], eot)),
+                                Or16(Equal16(bytes[2], eot), Equal16(bytes[3], eot)));
+      if (Any16(eots)) {
         stopped = true;
         break;
       }
       for (std::ptrdiff_t j = 0; j < 4; ++j)
-        counts = _mm_sub_epi8(counts, LineEnds(bytes[j], before[j]));
+        counts = Minus16(counts, LineEnds(bytes[j], before[j]));
       p += kScanBlock;
     }
-    const __m128i sums = _mm_sad_epu8(counts, zero);
-    ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    ends += Sum16(counts);
   }
   const unsigned char* stop = FindEndOfText(p, end);
   return {ends + CountLineEnds(p, stop, p[-1] == kCr), stop};
 }
 
 inline BlockMasks ScanBlockBaseline(const unsigned char* block) {
-  const __m128i comma = _mm_set1_epi8(static_cast<char>(kComma));
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  const __m128i eot = _mm_set1_epi8(static_cast<char>(kEndOfText));
-  __m128i commas[4];
-  __m128i crs[4];
-  __m128i lfs[4];
-  __m128i eots[4];
+  const Bytes16 comma = Splat16(kComma);
+  const Bytes16 cr = Splat16(kCr);
+  const Bytes16 lf = Splat16(kLf);
+  const Bytes16 eot = Splat16(kEndOfText);
+  Bytes16 commas[4];
+  Bytes16 crs[4];
+  Bytes16 lfs[4];
+  Bytes16 eots[4];
   for (std::ptrdiff_t j = 0; j < 4; ++j) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j));
-    commas[j] = _mm_cmpeq_epi8(bytes, comma);
-    crs[j] = _mm_cmpeq_epi8(bytes, cr);
-    lfs[j] = _mm_cmpeq_epi8(bytes, lf);
-    eots[j] = _mm_cmpeq_epi8(bytes, eot);
+    const Bytes16 bytes = Load16(block + 16 * j);
+    commas[j] = Equal16(bytes, comma);
+    crs[j] = Equal16(bytes, cr);
+    lfs[j] = Equal16(bytes, lf);
+    eots[j] = Equal16(bytes, eot);
   }
   return {MoveMask(commas[0], commas[1], commas[2], commas[3]),
           MoveMask(crs[0], crs[1], crs[2], crs[3]), MoveMask(lfs[0], lfs[1], lfs[2], lfs[3]),
           MoveMask(eots[0], eots[1], eots[2], eots[3])};
 }
 
+#else
+
+inline LineScan ScanLinesBaseline(const unsigned char* begin, const unsigned char* end) {
+  return ScanLinesPortable(begin, end);
+}
+inline BlockMasks ScanBlockBaseline(const unsigned char* block) { return ScanBlockPortable(block); }
 inline int CountBitsBaseline(std::uint64_t mask) { return CountBitsPortable(mask); }
+
+#endif
 
 #if defined(DIZ10OVA_WIDE)
 
@@ -260,91 +314,6 @@ DIZ10OVA_WIDE_TARGET inline LineScan ScanLinesWide(const unsigned char* begin,
   const unsigned char* stop = FindEndOfText(p, end);
   return {ends + CountLineEnds(p, stop, p[-1] == kCr), stop};
 }
-
-#endif
-
-#elif defined(DIZ10OVA_NEON)
-
-// NEON has no movemask: weight each lane's 0xFF by its bit and add neighbours up in three
-// pairwise steps until 64 bits are left.
-inline std::uint64_t MoveMask(uint8x16_t a, uint8x16_t b, uint8x16_t c, uint8x16_t d) {
-  const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-  uint8x16_t sum = vpaddq_u8(vpaddq_u8(vandq_u8(a, bits), vandq_u8(b, bits)),
-                             vpaddq_u8(vandq_u8(c, bits), vandq_u8(d, bits)));
-  sum = vpaddq_u8(sum, sum);
-  return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
-}
-
-inline uint8x16_t LineEnds(uint8x16_t bytes, uint8x16_t before) {
-  const uint8x16_t cr = vdupq_n_u8(kCr);
-  const uint8x16_t lf = vdupq_n_u8(kLf);
-  return vorrq_u8(vceqq_u8(bytes, cr), vbicq_u8(vceqq_u8(bytes, lf), vceqq_u8(before, cr)));
-}
-
-inline LineScan ScanLinesBaseline(const unsigned char* begin, const unsigned char* end) {
-  if (static_cast<std::size_t>(end - begin) <= kScanBlock) return ScanLinesPortable(begin, end);
-  if (*begin == kEndOfText) return {0, begin};
-  const uint8x16_t eot = vdupq_n_u8(kEndOfText);
-  std::int64_t ends = *begin == kCr || *begin == kLf;
-  const unsigned char* p = begin + 1;
-  bool stopped = false;
-  while (!stopped && static_cast<std::size_t>(end - p) >= kScanBlock) {
-    uint8x16_t counts = vdupq_n_u8(0);
-    for (int k = 0; k < 63 && static_cast<std::size_t>(end - p) >= kScanBlock; ++k) {
-      uint8x16_t bytes[4];
-      uint8x16_t before[4];
-      for (std::ptrdiff_t j = 0; j < 4; ++j) {
-        bytes[j] = vld1q_u8(p + 16 * j);
-        before[j] = vld1q_u8(p + 16 * j - 1);
-      }
-      const uint8x16_t eots = vorrq_u8(vorrq_u8(vceqq_u8(bytes[0], eot), vceqq_u8(bytes[1], eot)),
-                                       vorrq_u8(vceqq_u8(bytes[2], eot), vceqq_u8(bytes[3], eot)));
-      if (vmaxvq_u8(eots) != 0) {
-        stopped = true;
-        break;
-      }
-      for (std::ptrdiff_t j = 0; j < 4; ++j)
-        counts = vsubq_u8(counts, LineEnds(bytes[j], before[j]));
-      p += kScanBlock;
-    }
-    ends += vaddlvq_u8(counts);
-  }
-  const unsigned char* stop = FindEndOfText(p, end);
-  return {ends + CountLineEnds(p, stop, p[-1] == kCr), stop};
-}
-
-inline BlockMasks ScanBlockBaseline(const unsigned char* block) {
-  const uint8x16_t comma = vdupq_n_u8(kComma);
-  const uint8x16_t cr = vdupq_n_u8(kCr);
-  const uint8x16_t lf = vdupq_n_u8(kLf);
-  const uint8x16_t eot = vdupq_n_u8(kEndOfText);
-  uint8x16_t commas[4];
-  uint8x16_t crs[4];
-  uint8x16_t lfs[4];
-  uint8x16_t eots[4];
-  for (std::ptrdiff_t j = 0; j < 4; ++j) {
-    const uint8x16_t bytes = vld1q_u8(block + 16 * j);
-    commas[j] = vceqq_u8(bytes, comma);
-    crs[j] = vceqq_u8(bytes, cr);
-    lfs[j] = vceqq_u8(bytes, lf);
-    eots[j] = vceqq_u8(bytes, eot);
-  }
-  return {MoveMask(commas[0], commas[1], commas[2], commas[3]),
-          MoveMask(crs[0], crs[1], crs[2], crs[3]), MoveMask(lfs[0], lfs[1], lfs[2], lfs[3]),
-          MoveMask(eots[0], eots[1], eots[2], eots[3])};
-}
-
-inline int CountBitsBaseline(std::uint64_t mask) {
-  return static_cast<int>(vaddv_u8(vcnt_u8(vcreate_u8(mask))));
-}
-
-#else
-
-inline LineScan ScanLinesBaseline(const unsigned char* begin, const unsigned char* end) {
-  return ScanLinesPortable(begin, end);
-}
-inline BlockMasks ScanBlockBaseline(const unsigned char* block) { return ScanBlockPortable(block); }
-inline int CountBitsBaseline(std::uint64_t mask) { return CountBitsPortable(mask); }
 
 #endif
 
