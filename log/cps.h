@@ -34,7 +34,16 @@ static_assert(kMostCpsDigits >= 1 && kMostCpsDigits < kFieldCount,
 static_assert(kHighestCps > 0 && kHighestCps < TenTo(kMostCpsDigits),
               "the highest speed is a CPS text of at most kMostCpsDigits digits");
 
-Cps ConvertCps(const unsigned char* text, std::int64_t length);
+inline Cps ConvertCps(const unsigned char* text, std::int64_t length) {
+  if (length < 1 || length > kMostCpsDigits) return 0;
+  std::int32_t cps = 0;
+  for (std::int64_t k = 0; k < length; ++k) {
+    const int digit = text[k] - '0';
+    if (digit < 0 || digit > 9) return 0;
+    cps = cps * 10 + digit;
+  }
+  return cps > kHighestCps ? Cps{0} : static_cast<Cps>(cps);
+}
 
 // `value` in each lane of `lane` bytes of the lowest `bytes` bytes of a word.
 consteval std::uint64_t Lanes(std::uint64_t value, int lane, int bytes) {
