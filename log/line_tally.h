@@ -1,7 +1,7 @@
-// The line count kept while the log is read once: the lines the bytes read so far hold, up to
-// the first 0x1A, which fixes the count the two-pass run would have found. A record ends at a
-// line end of its own, so until that 0x1A every record read is one of the first n lines' and
-// the count is not needed; from there on it bounds the pass as the line-count pass would.
+// The lines the bytes read so far hold, up to the first 0x1A, which fixes the count n: the
+// line-count pass's, and the one kept while the log is read once. A record ends at a line end
+// of its own, so until that 0x1A every record read is one of the first n lines' and the count
+// is not needed; from there on it bounds the pass as the line-count pass would.
 #ifndef DIZ10OVA_LOG_LINE_TALLY_H_
 #define DIZ10OVA_LOG_LINE_TALLY_H_
 

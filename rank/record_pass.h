@@ -120,7 +120,7 @@ class RecordPass {
   // Every slice walked for `work`, on the threads that start and on the calling one.
   void WalkSlices(Work work);
   static void RunThread(void* start);
-  // Walks `slice` for `work`; the records walked, its pages are dropped from the map through
+  // Walks slice k for `work`; the records walked, its pages are dropped from the map through
   // `env`, on the walking thread, so that the threads take the map down, not the process's end.
   static void Walk(Env& env, Shared& shared, int k, Work work);
   // Where slice k begins and ends, and its line tally from there.
