@@ -102,21 +102,15 @@ bool ReadWholeRecord(InputFile& log, LogRecord& record, LineTally* tally) {
 namespace {
 
 // The three ways to find the delimiters and count them, for a walk written once for all.
-struct PortableOps {
-  static BlockMasks Masks(const unsigned char* block) { return ScanBlockPortable(block); }
-  static int Count(std::uint64_t mask) { return CountBitsPortable(mask); }
+template <BlockMasks (*kMasks)(const unsigned char*), int (*kCount)(std::uint64_t)>
+struct ScanOps {
+  static BlockMasks Masks(const unsigned char* block) { return kMasks(block); }
+  static int Count(std::uint64_t mask) { return kCount(mask); }
 };
-struct BaselineOps {
-  static BlockMasks Masks(const unsigned char* block) { return ScanBlockBaseline(block); }
-  static int Count(std::uint64_t mask) { return CountBitsBaseline(mask); }
-};
+using PortableOps = ScanOps<ScanBlockPortable, CountBitsPortable>;
+using BaselineOps = ScanOps<ScanBlockBaseline, CountBitsBaseline>;
 #if defined(DIZ10OVA_WIDE)
-struct WideOps {
-  DIZ10OVA_WIDE_TARGET static BlockMasks Masks(const unsigned char* block) {
-    return ScanBlockWide(block);
-  }
-  DIZ10OVA_WIDE_TARGET static int Count(std::uint64_t mask) { return CountBitsWide(mask); }
-};
+using WideOps = ScanOps<ScanBlockWide, CountBitsWide>;
 #endif
 
 // The tally as the block walk keeps it while it is in step: where it stands and the line ends
