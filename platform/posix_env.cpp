@@ -469,21 +469,26 @@ class PosixEnv final : public Env {
   void Preload(const unsigned char* view, std::size_t count) override {
     // The stretch at the file's first byte is read through the file, which sets the system's
     // read-ahead going as for a file read from its start; the rest is faulted in through the
-    // map (Linux's MADV_POPULATE_READ, 5.14, by its number, which older headers lack), whose
-    // faults then meet that read-ahead, with nothing copied. Faulted in from the start, each
-    // fault waited for its own read; read through wholly, the copies cost more than the faults
-    // at 10^7 records. A byte not brought in, or refused by an older kernel, comes in as the
-    // walk reads it.
+    // map behind it (Linux's MADV_POPULATE_READ, 5.14, by its number, which older headers
+    // lack), 1 MiB a call, so that each call waits only for bytes the read-ahead has asked for
+    // already, and nothing is copied. Faulted in from the start, or in calls of a whole share,
+    // each fault waited for a read of its own; read through wholly, the copies cost more than
+    // the faults. A byte not brought in, or refused by an older kernel, comes in as the walk
+    // reads it.
     for (const MappedView& mapped : mapped_views) {
       const unsigned char* begin = mapped.begin.load();
       if (begin == nullptr || view < begin || view >= begin + mapped.count.load()) continue;
       if (view != begin) {
 #if defined(__linux__)
         constexpr int kPopulateRead = 22;
-        const auto from = reinterpret_cast<std::uintptr_t>(view) & ~(page_size - 1);
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): madvise takes the page's address
-        (void)madvise(reinterpret_cast<void*>(from),
-                      reinterpret_cast<std::uintptr_t>(view) + count - from, kPopulateRead);
+        constexpr std::uintptr_t kStep = std::uintptr_t{1} << 20;
+        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(view) + count;
+        for (auto at = reinterpret_cast<std::uintptr_t>(view) & ~(page_size - 1); at < to;
+             at += kStep) {
+          // NOLINTNEXTLINE(performance-no-int-to-ptr): madvise takes the page's address
+          (void)madvise(reinterpret_cast<void*>(at), to - at < kStep ? to - at : kStep,
+                        kPopulateRead);
+        }
 #endif
         return;
       }
