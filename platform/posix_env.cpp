@@ -105,7 +105,6 @@ int OpenFile(Call call, const char* path, int flags, mode_t mode = 0) {
 // anywhere else is left to kill the process, as it would without the handler.
 struct MappedView {
   std::atomic<unsigned char*> begin{nullptr};
-  int fd = -1;  // the file mapped, for Preload
   std::atomic<std::size_t> count{0};
   std::atomic<bool> lost{false};
 };
@@ -412,7 +411,6 @@ class PosixEnv final : public Env {
       return errno == ENODEV ? kStreamOnly : Translate(errno, FileOperation::kRead);
     }
     slot->lost.store(false);
-    slot->fd = fd;
     slot->count.store(length);
     slot->begin.store(static_cast<unsigned char*>(mapped));
     fault_seam::Mapped(fd);
@@ -467,42 +465,18 @@ class PosixEnv final : public Env {
   }
 
   void Preload(const unsigned char* view, std::size_t count) override {
-    // The stretch at the file's first byte is read through the file, which sets the system's
-    // read-ahead going as for a file read from its start; the rest is faulted in through the
-    // map behind it (Linux's MADV_POPULATE_READ, 5.14, by its number, which older headers
-    // lack), 1 MiB a call, so that each call waits only for bytes the read-ahead has asked for
-    // already, and nothing is copied. Faulted in from the start, or in calls of a whole share,
-    // each fault waited for a read of its own; read through wholly, the copies cost more than
-    // the faults. A byte not brought in, or refused by an older kernel, comes in as the walk
-    // reads it.
-    for (const MappedView& mapped : mapped_views) {
-      const unsigned char* begin = mapped.begin.load();
-      if (begin == nullptr || view < begin || view >= begin + mapped.count.load()) continue;
-      if (view != begin) {
 #if defined(__linux__)
-        constexpr int kPopulateRead = 22;
-        constexpr std::uintptr_t kStep = std::uintptr_t{1} << 20;
-        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(view) + count;
-        for (auto at = reinterpret_cast<std::uintptr_t>(view) & ~(page_size - 1); at < to;
-             at += kStep) {
-          // NOLINTNEXTLINE(performance-no-int-to-ptr): madvise takes the page's address
-          (void)madvise(reinterpret_cast<void*>(at), to - at < kStep ? to - at : kStep,
-                        kPopulateRead);
-        }
+    // MADV_POPULATE_READ (Linux 5.14) by its number, which older headers lack; an older kernel
+    // refuses it, and the bytes then come in as they are read.
+    constexpr int kPopulateRead = 22;
+    const auto from = reinterpret_cast<std::uintptr_t>(view) & ~(page_size - 1);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): madvise takes the page's address
+    (void)madvise(reinterpret_cast<void*>(from),
+                  reinterpret_cast<std::uintptr_t>(view) + count - from, kPopulateRead);
+#else
+    (void)view;
+    (void)count;
 #endif
-        return;
-      }
-      unsigned char scratch[std::size_t{1} << 16];
-      off_t offset = 0;
-      for (std::size_t left = count; left > 0;) {
-        const ssize_t got =
-            pread(mapped.fd, scratch, left < sizeof scratch ? left : sizeof scratch, offset);
-        if (got <= 0) return;
-        offset += got;
-        left -= static_cast<std::size_t>(got);
-      }
-      return;
-    }
   }
 
   bool FileOnDisk(Handle handle, FilePlace* place) override {
