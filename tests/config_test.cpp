@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_env.h"
+#include "utf16_text.h"
 
 namespace diz {
 namespace {
@@ -90,17 +91,6 @@ TEST(LoadConfig, ReadsTheFirstTwoLinesAsThePaths) {
       EXPECT_EQ(config.bulletinPath, c.bulletinPath) << c.name << ", chunk " << chunk;
     }
   }
-}
-
-// `text` as UTF-16 of either byte order, without a byte-order mark.
-std::string Utf16(const std::u16string& text, bool little_endian) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    const char low = static_cast<char>(unit & 0xFF);
-    const char high = static_cast<char>(unit >> 8);
-    bytes += little_endian ? std::string{low, high} : std::string{high, low};
-  }
-  return bytes;
 }
 
 // The same lines saved in each encoding Notepad writes, with and without a byte-order mark, give

@@ -652,10 +652,7 @@ TEST(ProgressOnTerminal, AnInterruptionLeavesTheTerminalAsFoundAndEndsTheRunByIt
       EXPECT_TRUE(terminal.ends_with("\x1b[2;21H100\0338\x1b[39m\0338"))
           << testing::PrintToString(terminal.substr(terminal.size() - 40));
       const TerminalModel screen(terminal);
-      EXPECT_EQ(screen.faults, std::vector<std::string>());
-      EXPECT_EQ(screen.Row(1), kTopLine);
-      EXPECT_EQ(screen.Row(2), MiddleLine("100"));
-      EXPECT_EQ(screen.Row(3), kBottomLine);
+      ExpectBoxAt100(screen);
       EXPECT_EQ(screen.ColourAt(21, 2), 36);
       EXPECT_EQ(screen.colour, TerminalModel::kDefault);
       EXPECT_EQ(screen.cursorColumn, 1);

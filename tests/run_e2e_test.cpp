@@ -11,6 +11,7 @@
 
 #include "tool_runner.h"
 #include "top10_fixture.h"
+#include "utf16_text.h"
 
 namespace diz {
 namespace {
@@ -438,15 +439,6 @@ TEST(Run, ReadsEveryEncodingOfTheConfigurationAlike) {
     const char* name;
     std::function<std::string(const std::u16string&)> encode;
   };
-  const auto utf16 = [](const std::u16string& text, bool little) {
-    std::string bytes;
-    for (const char16_t unit : text) {
-      const char low = static_cast<char>(unit & 0xFF);
-      const char high = static_cast<char>(unit >> 8);
-      bytes += little ? std::string{low, high} : std::string{high, low};
-    }
-    return bytes;
-  };
   // Latin-1, ANSI's code page 1252 for these letters, and UTF-8.
   const auto eight_bit = [](const std::u16string& text, bool utf8) {
     std::string bytes;
@@ -465,12 +457,12 @@ TEST(Run, ReadsEveryEncodingOfTheConfigurationAlike) {
       {"UTF-8", [&](const std::u16string& t) { return eight_bit(t, true); }},
       {"UTF-8 with its mark",
        [&](const std::u16string& t) { return "\xEF\xBB\xBF" + eight_bit(t, true); }},
-      {"UTF-16 LE", [&](const std::u16string& t) { return utf16(t, true); }},
+      {"UTF-16 LE", [&](const std::u16string& t) { return Utf16(t, true); }},
       {"UTF-16 LE with its mark",
-       [&](const std::u16string& t) { return "\xFF\xFE" + utf16(t, true); }},
-      {"UTF-16 BE", [&](const std::u16string& t) { return utf16(t, false); }},
+       [&](const std::u16string& t) { return "\xFF\xFE" + Utf16(t, true); }},
+      {"UTF-16 BE", [&](const std::u16string& t) { return Utf16(t, false); }},
       {"UTF-16 BE with its mark",
-       [&](const std::u16string& t) { return "\xFE\xFF" + utf16(t, false); }},
+       [&](const std::u16string& t) { return "\xFE\xFF" + Utf16(t, false); }},
   };
   for (const bool plain : {true, false}) {
     // The folder as the file system holds its name: UTF-8.
